@@ -1,0 +1,1 @@
+// The ORB layer lands here.

@@ -1,0 +1,76 @@
+#include "platform/locale_text.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace dravel {
+namespace {
+
+// Days since 1899-12-30 -> broken-down time (UTC arithmetic, no time zone).
+std::tm ToTm(double days) {
+  double whole = std::floor(days);
+  double frac = days - whole;
+  long long secs_of_day = std::llround(frac * 86400.0);
+  if (secs_of_day >= 86400) {
+    secs_of_day -= 86400;
+    whole += 1;
+  }
+  // 1899-12-30 is 25569 days before 1970-01-01.
+  long long unix_days = static_cast<long long>(whole) - 25569;
+  std::time_t t = static_cast<std::time_t>(unix_days * 86400 + secs_of_day);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return tm;
+}
+
+std::string Strftime(const char* format, const std::tm& tm) {
+  char buf[128];
+  size_t n = std::strftime(buf, sizeof buf, format, &tm);
+  return std::string(buf, n);
+}
+
+}  // namespace
+
+std::string FloatToText(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", value);
+  return buf;  // snprintf writes the LC_NUMERIC separator
+}
+
+std::string CurrencyToText(double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4f", value);
+  std::string text = buf;
+  const char* sep = localeconv()->decimal_point;
+  size_t pos = text.find(sep ? sep : ".");
+  if (pos != std::string::npos) {
+    size_t end = text.find_last_not_of('0');
+    if (end == pos) end = pos - 1;  // all decimals were zero: drop the separator too
+    text.erase(end + 1);
+  }
+  return text;
+}
+
+std::string ShortDate(double days) { return Strftime(nl_langinfo(D_FMT), ToTm(days)); }
+
+std::string DateTimeToText(double days) {
+  std::tm tm = ToTm(days);
+  std::string text = Strftime(nl_langinfo(D_FMT), tm);
+  if (tm.tm_hour || tm.tm_min || tm.tm_sec) text += " " + Strftime(nl_langinfo(T_FMT), tm);
+  return text;
+}
+
+std::string TodayShortDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return Strftime(nl_langinfo(D_FMT), tm);
+}
+
+}  // namespace dravel

@@ -1,0 +1,37 @@
+// IAppServer as the server's layers see it: the seven remote operations of a
+// server object, with texts already in Windows-1251. The ORB layer calls
+// these; it never sees providers or datasets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/variant.h"
+
+namespace dravel {
+
+class AppServer {
+ public:
+  virtual ~AppServer() = default;
+
+  virtual Variant AS_ApplyUpdates(const std::string& provider_name, const Variant& delta, std::int32_t max_errors,
+                                  std::int32_t& error_count, Variant& owner_data) = 0;
+  virtual Variant AS_GetRecords(const std::string& provider_name, std::int32_t count, std::int32_t& recs_out,
+                                std::int32_t options, const std::string& command_text, Variant& params,
+                                Variant& owner_data) = 0;
+  virtual Variant AS_DataRequest(const std::string& provider_name, const Variant& data) = 0;
+  virtual Variant AS_GetProviderNames() = 0;
+  virtual Variant AS_GetParams(const std::string& provider_name, Variant& owner_data) = 0;
+  virtual Variant AS_RowRequest(const std::string& provider_name, const Variant& row, std::int32_t request_type,
+                                Variant& owner_data) = 0;
+  virtual void AS_Execute(const std::string& provider_name, const std::string& command_text, Variant& params,
+                          Variant& owner_data) = 0;
+
+  // The object's own lock (reentrant). The ORB layer holds it around a whole
+  // call, the encoding of the reply included, so one object serves one call
+  // at a time; each operation takes it as well.
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+};
+
+}  // namespace dravel
