@@ -1,1 +1,0 @@
-// The ORB layer lands here.
