@@ -1,0 +1,28 @@
+#include "engine/field_def.h"
+
+namespace dravel {
+
+const char* FieldKindName(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::kString: return "String";
+    case FieldKind::kFixedChar: return "FixedChar";
+    case FieldKind::kSmallInt: return "SmallInt";
+    case FieldKind::kInteger: return "Integer";
+    case FieldKind::kWord: return "Word";
+    case FieldKind::kAutoInc: return "AutoInc";
+    case FieldKind::kLargeInt: return "LargeInt";
+    case FieldKind::kFloat: return "Float";
+    case FieldKind::kCurrency: return "Currency";
+    case FieldKind::kBoolean: return "Boolean";
+    case FieldKind::kDate: return "Date";
+    case FieldKind::kTime: return "Time";
+    case FieldKind::kDateTime: return "DateTime";
+    case FieldKind::kMemo: return "Memo";
+    case FieldKind::kFmtMemo: return "FmtMemo";
+    case FieldKind::kGraphic: return "Graphic";
+    case FieldKind::kBlob: return "Blob";
+  }
+  return "Unknown";
+}
+
+}  // namespace dravel
