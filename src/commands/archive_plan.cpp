@@ -1,0 +1,37 @@
+#include "commands/archive_plan.h"
+
+#include "platform/str_to_int.h"
+
+namespace dravel {
+namespace {
+
+struct ArchivedTable {
+  const char* file_name;  // passed exactly as written, letter case included
+  bool in_db;             // database DB, else DBU
+};
+
+constexpr ArchivedTable kArchivedTables[] = {
+    {"B0.db", true},     {"RASP1.db", false}, {"RASP2.db", false}, {"RASP3.db", false},
+    {"U90.db", false},   {"U91.db", false},   {"DSNGR.db", false}, {"aud.db", false},
+};
+
+}  // namespace
+
+std::int32_t ArchiveNumber(std::string_view request_text) { return StrToInt(request_text.substr(0, 2)); }
+
+std::vector<TableStep> ArchivePlan(std::int32_t number, const DirectorySettings& settings) {
+  const std::int32_t folder = number >= 1 ? number : -number;
+  std::vector<TableStep> steps;
+  for (const auto& table : kArchivedTables) {
+    const std::string& d = table.in_db ? settings.db_dir : settings.dbu_dir;
+    const std::string working = d + "\\";
+    const std::string archive = d + std::to_string(folder) + "\\";
+    const std::string& from = number >= 1 ? working : archive;
+    const std::string& to = number >= 1 ? archive : working;
+    steps.push_back({TableStep::Op::kDelete, "", to, table.file_name});
+    steps.push_back({TableStep::Op::kCopy, from, to, table.file_name});
+  }
+  return steps;
+}
+
+}  // namespace dravel
