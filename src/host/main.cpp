@@ -1,5 +1,47 @@
-#include <cstdio>
-int main() {
-  std::fputs("Dravel5: the server is not built yet\n", stderr);
-  return 0;
+// Dravel5, the application server: the ORB serves the clients on its own
+// threads; the console window runs on the main thread.
+//
+// Start, in this order: the user's locale; the ORB, which publishes
+// DravelFactory before any window exists; the console window Form1 and its
+// FormCreate; the message loop. Exit code 0 after the window is closed, 1 when
+// the ORB cannot start.
+
+#include <QApplication>
+#include <clocale>
+#include <exception>
+#include <memory>
+
+#include "corba/orb_server.h"
+#include "host/error_box.h"
+#include "host/quit_signals.h"
+#include "host/start_up.h"
+#include "remote/dravel.h"
+
+namespace {
+
+// Written beside dir.txt, in the directory the server is started in.
+constexpr char kIorFile[] = "Dravel5.ior";
+
+std::unique_ptr<dravel::AppServer> NewServerObject() { return std::make_unique<dravel::TDravel>(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  // Before any thread starts, so that every thread inherits the mask.
+  dravel::BlockQuitSignals();
+
+  // The whole command line goes to the ORB; Qt reads its own copy.
+  dravel::CommandLine orb_args(argc, argv);
+  dravel::CommandLine qt_args(argc, argv);
+  QApplication app(qt_args.argc(), qt_args.argv());
+
+  std::unique_ptr<dravel::corba::OrbServer> orb;  // stops serving before `app` goes
+  try {
+    orb = std::make_unique<dravel::corba::OrbServer>(orb_args.argc(), orb_args.argv(), NewServerObject, kIorFile);
+  } catch (const std::exception& e) {
+    dravel::ShowFatalErrorBox(e.what());
+    return 1;
+  }
+  return dravel::RunConsole();
 }

@@ -1,0 +1,145 @@
+// The real server process: started in a working directory of its own on the
+// offscreen platform, ended by SIGTERM, or failing to start the ORB.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Generous liveness bound for a start or an end under the sanitizers.
+constexpr auto kPatience = 60s;
+
+class Dravel5ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dravel5-run-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::ofstream(dir_ / "dir.txt", std::ios::binary) << "db\r\ndbu\r\n";
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Starts Dravel5 in the test's directory with `args`; its standard error
+  // goes to the file "stderr" there.
+  void Start(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {DRAVEL5_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string dir = dir_.string();
+    const std::string err = (dir_ / "stderr").string();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+
+  // The exit status, or -1 when the process is still running after kPatience.
+  int Wait() {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+
+  bool WaitForFile(const char* name) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::error_code ec;
+      if (fs::file_size(dir_ / name, ec) > 0 && !ec) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  std::string Stderr() {
+    std::ifstream in(dir_ / "stderr", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(Dravel5ProcessTest, SigtermClosesTheWindowAndExitsWithZero) {
+  Start({"-ORBendPoint", "giop:tcp:127.0.0.1:0"});
+  ASSERT_TRUE(WaitForFile("Dravel5.ior")) << Stderr();
+  std::ifstream ior(dir_ / "Dravel5.ior");
+  std::string text;
+  ior >> text;
+  EXPECT_EQ(text.rfind("IOR:", 0), 0u) << text;
+
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  const int status = Wait();
+  ASSERT_NE(status, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << Stderr();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Stderr();
+}
+
+TEST_F(Dravel5ProcessTest, EndpointInUseEndsTheStartWithOne) {
+  // A listening socket holds the port.
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string endpoint = "giop:tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+
+  Start({"-ORBendPoint", endpoint});
+  const int status = Wait();
+  close(holder);
+  ASSERT_NE(status, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  // The fatal text, captioned with the program's name, before any window.
+  EXPECT_NE(Stderr().find("Dravel5: "), std::string::npos) << Stderr();
+}
+
+}  // namespace
