@@ -1,0 +1,49 @@
+// dravel-demo: builds a working directory for the server with sample data.
+//
+//   dravel-demo [--b0-rows N] DIR
+//
+// See demo_builder.h for what DIR receives. --b0-rows sets the number of
+// rows of B0 (default 60), for benchmarks.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "demo_builder.h"
+#include "platform/cp1251.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: dravel-demo [--b0-rows N] DIR\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int b0_rows = 60;
+  std::string target;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--b0-rows" && i + 1 < argc) {
+      b0_rows = std::atoi(argv[++i]);
+      if (b0_rows < 1) return Usage();
+    } else if (target.empty() && arg.rfind("--", 0) != 0) {
+      target = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (target.empty()) return Usage();
+  try {
+    auto started = std::chrono::steady_clock::now();
+    dravel::demo::BuildDemo(target, b0_rows);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("dravel-demo: %s ready (B0: %d rows) in %.1f s\n", target.c_str(), b0_rows, seconds);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dravel-demo: %s\n", dravel::Cp1251ToUtf8(e.what()).c_str());
+    return 1;
+  }
+}

@@ -1,0 +1,298 @@
+#include "engine/cursor.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "engine/column_types.h"
+#include "engine/names.h"
+#include "engine/simple_select.h"
+#include "engine/value_codec.h"
+#include "platform/cp1251.h"
+#include "platform/errors.h"
+
+namespace dravel {
+namespace {
+
+// One part of an origin text; a part with a dot or a quote goes in quotes.
+std::string OriginPart(const char* utf8) {
+  std::string part = Utf8ToCp1251(utf8);
+  if (part.find_first_of(".\"") == std::string::npos) return part;
+  std::string out = "\"";
+  for (char c : part) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+// Characters of a UTF-8 text (each becomes one Windows-1251 byte).
+size_t CharCount(const unsigned char* text, int bytes) {
+  size_t n = 0;
+  for (int i = 0; i < bytes; ++i) n += (text[i] & 0xC0) != 0x80;
+  return n;
+}
+
+// Field names must be unique: a repeated name gets "_1", "_2", ... as a join
+// of two tables with a common column does.
+void MakeNamesUnique(std::vector<FieldDef>& fields) {
+  for (size_t i = 1; i < fields.size(); ++i) {
+    auto taken = [&](const std::string& name) {
+      for (size_t k = 0; k < i; ++k) {
+        if (SameName(fields[k].name, name)) return true;
+      }
+      return false;
+    };
+    if (!taken(fields[i].name)) continue;
+    for (int n = 1;; ++n) {
+      std::string candidate = fields[i].name + "_" + std::to_string(n);
+      if (!taken(candidate)) {
+        fields[i].name = candidate;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// What the values of an expression column showed.
+struct Cursor::Inferred {
+  int storage = SQLITE_NULL;  // of the first value that was not null
+  bool any_real = false;
+  bool fits32 = true;
+  size_t longest = 0;
+
+  void See(sqlite3_stmt* stmt, int col) {
+    int type = sqlite3_column_type(stmt, col);
+    if (type == SQLITE_NULL) return;
+    if (storage == SQLITE_NULL) storage = type;
+    if (type == SQLITE_FLOAT) any_real = true;
+    if (type == SQLITE_INTEGER) {
+      sqlite3_int64 v = sqlite3_column_int64(stmt, col);
+      if (v < INT32_MIN || v > INT32_MAX) fits32 = false;
+    }
+    if (storage == SQLITE_TEXT) {
+      const unsigned char* text = sqlite3_column_text(stmt, col);
+      size_t chars = CharCount(text, sqlite3_column_bytes(stmt, col));
+      if (chars > longest) longest = chars;
+    }
+  }
+
+  ColumnType Kind() const {
+    switch (storage) {
+      case SQLITE_INTEGER:
+        if (any_real) return {FieldKind::kFloat, 0};
+        return {fits32 ? FieldKind::kInteger : FieldKind::kLargeInt, 0};
+      case SQLITE_TEXT: return {FieldKind::kString, longest > 0 ? static_cast<int>(longest) : 1};
+      case SQLITE_BLOB: return {FieldKind::kBlob, 0};
+      default: return {FieldKind::kFloat, 0};  // no value seen: numbers are the likelier
+    }
+  }
+};
+
+void BindParams(Connection& connection, sqlite3_stmt* stmt, const Params& params) {
+  int count = sqlite3_bind_parameter_count(stmt);
+  // A marker the engine sees that is not one of ours (a "?" written in the
+  // text, a colon-name left by a doubled colon) has no value either.
+  for (int i = 1; i <= count; ++i) {
+    const char* name = sqlite3_bind_parameter_name(stmt, i);
+    if (name != nullptr || i > params.size()) {
+      std::string shown = name != nullptr ? Utf8ToCp1251(name + 1) : std::string("?");
+      throw DatabaseError(FormatMessage("No value for parameter '%s'", shown));
+    }
+    if (BindValue(stmt, i, params[i - 1].value, std::nullopt) != SQLITE_OK) connection.ThrowError();
+  }
+}
+
+Cursor::Cursor(Connection& connection, const std::string& utf8, const Params& params, Options options)
+    : connection_(connection) {
+  stmt_ = PrepareBound(utf8, params);
+  if (options.live) TryMakeUpdatable(utf8, params);
+  BuildFields(options.live);
+
+  std::vector<int> expression_fields;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const char* declared = sqlite3_column_decltype(stmt_.get(), first_column_ + static_cast<int>(i));
+    if (declared == nullptr || *declared == '\0') expression_fields.push_back(static_cast<int>(i));
+  }
+  bool read_only_statement = sqlite3_stmt_readonly(stmt_.get()) != 0;
+  // A statement with effects must not run twice: its first row has to do.
+  if (!expression_fields.empty() && read_only_statement) InferExpressionKinds(params, expression_fields);
+
+  row_.resize(fields_.size());
+  int rc = sqlite3_step(stmt_.get());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) connection_.ThrowError();
+  if (!expression_fields.empty() && !read_only_statement) {
+    for (int f : expression_fields) {
+      Inferred seen;
+      if (rc == SQLITE_ROW) seen.See(stmt_.get(), first_column_ + f);
+      ColumnType type = seen.Kind();
+      fields_[f].kind = type.kind;
+      fields_[f].size = type.size;
+    }
+  }
+  if (rc == SQLITE_ROW) {
+    LoadRow();
+  } else {
+    eof_ = true;
+  }
+}
+
+StatementPtr Cursor::PrepareBound(const std::string& utf8, const Params& params) {
+  StatementPtr stmt = connection_.Prepare(utf8);
+  if (!stmt) throw DatabaseError("No SQL statement available");
+  BindParams(connection_, stmt.get(), params);
+  return stmt;
+}
+
+void Cursor::TryMakeUpdatable(const std::string& utf8, const Params& params) {
+  sqlite3_stmt* stmt = stmt_.get();
+  if (!sqlite3_stmt_readonly(stmt)) return;
+  int count = sqlite3_column_count(stmt);
+  const char* table = nullptr;
+  for (int i = 0; i < count; ++i) {
+    const char* db = sqlite3_column_database_name(stmt, i);
+    const char* t = sqlite3_column_table_name(stmt, i);
+    if (db == nullptr || t == nullptr || std::strcmp(db, "main") != 0) return;
+    if (table == nullptr) table = t;
+    if (sqlite3_stricmp(table, t) != 0) return;
+  }
+  std::optional<SimpleSelect> simple = ParseSimpleSelect(utf8);
+  if (!simple || table == nullptr || sqlite3_stricmp(simple->table.c_str(), table) != 0) return;
+
+  // The row id goes by the first of its three names that no column took.
+  std::string table_name = table;
+  std::vector<std::string> table_columns;
+  {
+    StatementPtr probe = connection_.Prepare("SELECT * FROM " + QuoteIdentifier(table_name) + " LIMIT 0");
+    for (int i = 0; probe && i < sqlite3_column_count(probe.get()); ++i) {
+      table_columns.emplace_back(sqlite3_column_name(probe.get(), i));
+    }
+  }
+  std::string rowid_name;
+  for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+    bool taken = false;
+    for (const std::string& c : table_columns) taken = taken || sqlite3_stricmp(c.c_str(), candidate) == 0;
+    if (!taken) {
+      rowid_name = candidate;
+      break;
+    }
+  }
+  if (rowid_name.empty()) return;
+
+  std::string with_rowid =
+      utf8.substr(0, simple->select_end) + " " + rowid_name + "," + utf8.substr(simple->select_end);
+  StatementPtr updatable;
+  try {
+    updatable = PrepareBound(with_rowid, params);
+  } catch (const Error&) {
+    return;  // a table without row ids, say: the result stays read-only
+  }
+  if (sqlite3_column_count(updatable.get()) != count + 1 ||
+      sqlite3_column_table_name(updatable.get(), 0) == nullptr) {
+    return;
+  }
+  for (int i = 0; i < count; ++i) columns_.emplace_back(sqlite3_column_origin_name(updatable.get(), i + 1));
+  stmt_ = std::move(updatable);
+  first_column_ = 1;
+  table_ = table_name;
+  rowid_name_ = rowid_name;
+}
+
+void Cursor::BuildFields(bool live) {
+  sqlite3_stmt* stmt = stmt_.get();
+  int count = sqlite3_column_count(stmt);
+  fields_.reserve(count - first_column_);
+  for (int col = first_column_; col < count; ++col) {
+    FieldDef f;
+    f.name = Utf8ToCp1251(sqlite3_column_name(stmt, col));
+    const char* declared = sqlite3_column_decltype(stmt, col);
+    if (declared != nullptr && *declared != '\0') {
+      ColumnType type = KindOfDeclaredType(declared);
+      f.kind = type.kind;
+      f.size = type.size;
+    }
+    const char* table = sqlite3_column_table_name(stmt, col);
+    const char* column = sqlite3_column_origin_name(stmt, col);
+    if (table != nullptr && column != nullptr) f.origin = OriginPart(table) + "." + OriginPart(column);
+    f.read_only = !live || table == nullptr || f.kind == FieldKind::kAutoInc;
+    fields_.push_back(std::move(f));
+  }
+  MakeNamesUnique(fields_);
+}
+
+void Cursor::InferExpressionKinds(const Params& params, const std::vector<int>& expression_fields) {
+  std::vector<Inferred> seen(expression_fields.size());
+  // The same statement with the same values, read ahead on its own.
+  StatementPtr ahead = PrepareBound(sqlite3_sql(stmt_.get()), params);
+  for (int n = 0; n < kLookAheadRows; ++n) {
+    int rc = sqlite3_step(ahead.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) connection_.ThrowError();
+    for (size_t k = 0; k < expression_fields.size(); ++k) seen[k].See(ahead.get(), first_column_ + expression_fields[k]);
+  }
+  for (size_t k = 0; k < expression_fields.size(); ++k) {
+    ColumnType type = seen[k].Kind();
+    fields_[expression_fields[k]].kind = type.kind;
+    fields_[expression_fields[k]].size = type.size;
+  }
+}
+
+void Cursor::LoadRow() {
+  sqlite3_stmt* stmt = stmt_.get();
+  if (first_column_ == 1) rowid_ = sqlite3_column_int64(stmt, 0);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    row_[i] = ReadColumn(stmt, first_column_ + static_cast<int>(i), fields_[i].kind);
+  }
+}
+
+void Cursor::Step() {
+  int rc = sqlite3_step(stmt_.get());
+  if (rc == SQLITE_ROW) {
+    LoadRow();
+    return;
+  }
+  eof_ = true;
+  if (rc != SQLITE_DONE) connection_.ThrowError();
+}
+
+void Cursor::Next() {
+  if (!eof_) Step();
+}
+
+void Cursor::DeleteCurrent() {
+  sqlite3_stmt* stmt =
+      connection_.Cached("DELETE FROM " + QuoteIdentifier(table_) + " WHERE " + rowid_name_ + " = ?");
+  ScopedReset reset(stmt);
+  sqlite3_bind_int64(stmt, 1, rowid_);
+  RunToEnd(connection_, stmt);
+  Step();
+}
+
+void Cursor::Append(const std::vector<Variant>& values) {
+  std::string names, markers;
+  std::vector<size_t> assigned;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i].is_empty()) continue;
+    if (!assigned.empty()) {
+      names += ", ";
+      markers += ", ";
+    }
+    names += QuoteIdentifier(columns_[i]);
+    markers += "?";
+    assigned.push_back(i);
+  }
+  std::string sql = "INSERT INTO " + QuoteIdentifier(table_) +
+                    (assigned.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + markers + ")");
+  sqlite3_stmt* stmt = connection_.Cached(sql);
+  ScopedReset reset(stmt);
+  for (size_t k = 0; k < assigned.size(); ++k) {
+    size_t f = assigned[k];
+    if (BindValue(stmt, static_cast<int>(k) + 1, values[f], fields_[f].kind) != SQLITE_OK) connection_.ThrowError();
+  }
+  RunToEnd(connection_, stmt);
+}
+
+}  // namespace dravel

@@ -1,0 +1,95 @@
+#include "engine/session.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+#include "engine/connection.h"
+#include "engine/engine_config.h"
+#include "engine/names.h"
+#include "engine/storage.h"
+#include "engine/value_codec.h"
+#include "platform/cp1251.h"
+#include "platform/errors.h"
+
+namespace dravel {
+namespace {
+
+// The process-wide pool of session numbers; a number is drawn once and never
+// given back.
+std::atomic<int> g_session_numbers{0};
+
+}  // namespace
+
+Session::Session(std::string_view component_name)
+    : name_(std::string(component_name) + "_" + std::to_string(++g_session_numbers)) {}
+
+Session::~Session() = default;
+
+Connection& Session::Database(std::string_view alias) {
+  std::string key = UpperName(alias);
+  auto it = connections_.find(key);
+  if (it != connections_.end()) return *it->second;
+  std::string directory;
+  try {
+    directory = EngineConfig::Resolve(alias);
+  } catch (const FileError& e) {  // no engine.conf: a database error of whoever opens
+    throw DatabaseError(e.what());
+  }
+  auto connection = std::make_unique<Connection>(DatabaseFileOf(directory));
+  return *connections_.emplace(key, std::move(connection)).first->second;
+}
+
+bool Session::IsConnected(std::string_view alias) const { return connections_.count(UpperName(alias)) != 0; }
+
+int Session::Execute(std::string_view alias, std::string_view sql, const std::vector<Variant>& values,
+                     const std::vector<FieldKind>& kinds) {
+  Connection& connection = Database(alias);
+  sqlite3_stmt* stmt = connection.Cached(Cp1251ToUtf8(sql));
+  ScopedReset reset(stmt);
+  int expected = sqlite3_bind_parameter_count(stmt);
+  if (expected != static_cast<int>(values.size())) {
+    throw DatabaseError(FormatMessage("The statement takes %s values, %s given",
+                                      {std::to_string(expected), std::to_string(values.size())}));
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    std::optional<FieldKind> kind;
+    if (i < kinds.size()) kind = kinds[i];
+    if (BindValue(stmt, static_cast<int>(i) + 1, values[i], kind) != SQLITE_OK) connection.ThrowError();
+  }
+  RunToEnd(connection, stmt);
+  return sqlite3_changes(connection.handle());
+}
+
+Session::Transaction::Transaction(Session& session, std::string_view alias) : connection_(session.Database(alias)) {
+  if (sqlite3_get_autocommit(connection_.handle())) {
+    // IMMEDIATE takes the write lock now, so that the busy timeout applies
+    // here rather than failing a later write half-way through the unit.
+    connection_.ExecTrusted("BEGIN IMMEDIATE");
+  } else {
+    savepoint_ = "dravel_unit_" + std::to_string(connection_.NextSavepoint());
+    connection_.ExecTrusted("SAVEPOINT " + savepoint_);
+  }
+}
+
+Session::Transaction::~Transaction() {
+  if (done_) return;
+  try {
+    if (savepoint_.empty()) {
+      // A failed statement may have ended the transaction already.
+      if (!sqlite3_get_autocommit(connection_.handle())) connection_.ExecTrusted("ROLLBACK");
+    } else {
+      connection_.ExecTrusted("ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_);
+    }
+  } catch (const Error&) {
+    // Nothing more can be done here; the connection reports the state at its
+    // next statement.
+  }
+}
+
+void Session::Transaction::Commit() {
+  connection_.ExecTrusted(savepoint_.empty() ? std::string("COMMIT") : "RELEASE " + savepoint_);
+  done_ = true;
+}
+
+}  // namespace dravel

@@ -1,0 +1,84 @@
+// A database session: the connections of one server object.
+//
+// Each alias ("DB", "DBU") resolves through EngineConfig to a directory; the
+// tables of a directory live in one SQLite database file in it, "dravel.sqlite"
+// (see storage.h). A session opens one connection per alias on first use and
+// keeps it until the session goes. Every connection runs in WAL mode with a
+// busy timeout, so that many sessions read and write the same files, and with
+// the engine's security rules in force (client SQL reaches nothing but the
+// connection's own database; see docs/ENGINE.md).
+//
+// Threads: a session and its queries are used by one thread at a time (the
+// server object's lock sees to that); connections are opened without SQLite's
+// own mutexes. Different sessions may run on different threads at once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/field_def.h"
+#include "platform/variant.h"
+
+namespace dravel {
+
+class Connection;
+
+class Session {
+ public:
+  // Takes the next number of the process-wide pool: the name is
+  // `component_name` + "_" + number ("Session1_1", "Session1_2", ...);
+  // numbers are never reused, also across threads.
+  explicit Session(std::string_view component_name = "Session1");
+  // REQUIRES: the session's queries are gone (closed is not enough).
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // The connection for `alias` (case ignored), opened on first use.
+  // Throws DatabaseError (unknown alias, a database file that cannot be opened).
+  Connection& Database(std::string_view alias);
+  bool IsConnected(std::string_view alias) const;
+  int connection_count() const { return static_cast<int>(connections_.size()); }
+
+  // Runs one statement (Windows-1251 text with "?" markers) on the alias's
+  // connection with `values` bound to the markers in order, and returns the
+  // number of rows it inserted, changed or deleted. kinds[i], where given,
+  // is the kind of the column values[i] is written to or compared with: it
+  // picks the stored form (a date as 'YYYY-MM-DD', a time as 'HH:MM:SS', ...);
+  // without it the value's own kind decides (see docs/ENGINE.md).
+  // Statements are kept prepared for reuse. Throws DatabaseError with the
+  // engine's text.
+  int Execute(std::string_view alias, std::string_view sql, const std::vector<Variant>& values = {},
+              const std::vector<FieldKind>& kinds = {});
+
+  // A unit of edits on one alias: begins at construction (a transaction, or a
+  // savepoint inside one already running), rolls back at destruction unless
+  // committed. Nest them freely; each must end before the one it is inside.
+  class Transaction {
+   public:
+    Transaction(Session& session, std::string_view alias);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    // Makes the edits stay (for a nested one: part of the outer unit).
+    // Throws DatabaseError; the unit is then rolled back at destruction.
+    void Commit();
+
+   private:
+    Connection& connection_;
+    std::string savepoint_;  // empty for the outermost unit
+    bool done_ = false;
+  };
+
+ private:
+  std::string name_;
+  std::map<std::string, std::unique_ptr<Connection>> connections_;  // by upper-case alias
+};
+
+}  // namespace dravel

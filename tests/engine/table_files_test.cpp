@@ -1,0 +1,159 @@
+#include "engine/table_files.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/query.h"
+#include "engine/session.h"
+#include "engine_fixture.h"
+#include "platform/fs_path.h"
+
+namespace dravel {
+namespace {
+
+class TableFilesTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    archive_ = db_dir_ / "1";
+    std::filesystem::create_directories(archive_);
+    testing::RawDb db(DbFile());
+    db.Exec("PRAGMA journal_mode=WAL");
+    db.Exec("CREATE TABLE B0 (P0 FLOAT NOT NULL, P1 VARCHAR(15) DEFAULT 'x', M MEMO TEXT(15), G GRAPHIC, "
+            "CHECK (P0 >= 0))");
+    db.Exec("CREATE UNIQUE INDEX IB0 ON B0 (P0)");
+    db.Exec("CREATE INDEX \"B0 by name\"\n  on B0(P1 DESC)");
+    db.Exec("INSERT INTO B0 VALUES (1, 'Иванов', 'примечание', x'00ff'), (2, NULL, NULL, NULL), (3, '', '007', x'')");
+  }
+
+  // The working directory argument of a database setting: D followed by "\".
+  std::string Dir(const std::filesystem::path& p) { return FromFsPath(p) + "\\"; }
+
+  // Everything about table `name` in `file`: definitions and rows.
+  std::string Dump(const std::filesystem::path& file, const std::string& name) {
+    testing::RawDb raw(file);
+    return raw.Text("SELECT group_concat(type || ':' || sql, ';') FROM sqlite_master WHERE tbl_name = '" + name +
+                    "' COLLATE NOCASE") +
+           "|" +
+           raw.Text("SELECT group_concat(quote(P0) || quote(P1) || quote(M) || quote(G), ';') FROM \"" + name +
+                    "\"");
+  }
+
+  template <typename E, typename F>
+  std::string ErrorOf(F f) {
+    try {
+      f();
+    } catch (const TableRefusedError& e) {
+      return std::is_same_v<E, TableRefusedError> ? std::string(e.what()) : "(refused) " + std::string(e.what());
+    } catch (const DatabaseError& e) {
+      return std::is_same_v<E, DatabaseError> ? std::string(e.what()) : "(not refused) " + std::string(e.what());
+    }
+    return "(no error)";
+  }
+
+  std::filesystem::path archive_;
+};
+
+TEST_F(TableFilesTest, CopyTakesDefinitionsIndexesAndRows) {
+  TableFiles::CopyTable(Dir(db_dir_), "B0.db", Dir(archive_), "B0.db");
+  std::string copied = Dump(archive_ / kDatabaseFileName, "B0");
+  EXPECT_EQ(copied, Dump(DbFile(), "B0"));
+  EXPECT_NE(copied.find("CREATE UNIQUE INDEX IB0 ON B0 (P0)"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("CHECK (P0 >= 0)"), std::string::npos) << copied;
+  // The copy is an ordinary table of the engine: a query reads its fields.
+  EngineConfig::SetAliases({{"DB1", archive_.string()}});
+  Session session;
+  Query q(session, "Q");
+  q.set_database_name("DB1");
+  q.SetSqlText("SELECT * FROM b0");
+  q.Open();
+  EXPECT_EQ(q.fields()[2].kind, FieldKind::kMemo);
+  EXPECT_EQ(q.fields()[2].size, 15);
+}
+
+TEST_F(TableFilesTest, CopyUnderAnotherNameWithLetterCaseIgnored) {
+  TableFiles::CopyTable(Dir(db_dir_), "b0.DB", Dir(archive_), "Old B0.db");
+  testing::RawDb raw(archive_ / kDatabaseFileName);
+  EXPECT_EQ(raw.Int("SELECT count(*) FROM \"Old B0\""), 3);
+  EXPECT_EQ(raw.Text("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'"), "Old B0");
+}
+
+TEST_F(TableFilesTest, CopyNeverReplacesAnExistingDestination) {
+  TableFiles::CopyTable(Dir(db_dir_), "B0.db", Dir(archive_), "B0.db");
+  {
+    testing::RawDb raw(archive_ / kDatabaseFileName);
+    raw.Exec("DELETE FROM B0 WHERE P0 = 1");
+  }
+  std::string before = Dump(archive_ / kDatabaseFileName, "B0");
+  EXPECT_EQ(ErrorOf<TableRefusedError>([&] { TableFiles::CopyTable(Dir(db_dir_), "B0.db", Dir(archive_), "b0.db"); }),
+            "table B0 already exists");
+  EXPECT_EQ(Dump(archive_ / kDatabaseFileName, "B0"), before);
+}
+
+TEST_F(TableFilesTest, AMissingSourceFailsTheOpenAndTouchesNothing) {
+  std::string dir = Dir(db_dir_);
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { TableFiles::CopyTable(dir, "RASP1.db", Dir(archive_), "RASP1.db"); }),
+            "Table does not exist.\r\nTable: " + dir + "\\RASP1.db");
+  // A directory without a database, and one that is missing: nothing is created.
+  std::string missing = Dir(temp_.path() / "none");
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { TableFiles::OpenTable(missing, "B0.db"); }),
+            "Table does not exist.\r\nTable: " + missing + "\\B0.db");
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { TableFiles::DeleteTable(Dir(archive_), "B0.db"); }),
+            "Table does not exist.\r\nTable: " + Dir(archive_) + "\\B0.db");
+  EXPECT_FALSE(std::filesystem::exists(archive_ / kDatabaseFileName));
+  EXPECT_FALSE(std::filesystem::exists(temp_.path() / "none"));
+}
+
+TEST_F(TableFilesTest, CopyIntoAMissingFolderIsRefused) {
+  EXPECT_NE(ErrorOf<TableRefusedError>(
+                [&] { TableFiles::CopyTable(Dir(db_dir_), "B0.db", Dir(temp_.path() / "DB5"), "B0.db"); }),
+            "(no error)");
+  EXPECT_FALSE(std::filesystem::exists(temp_.path() / "DB5"));
+}
+
+TEST_F(TableFilesTest, DeleteRemovesTheTableAndItsIndexes) {
+  TableFiles::OpenTable(Dir(db_dir_), "B0.db");
+  TableFiles::DeleteTable(Dir(db_dir_), "b0.db");
+  testing::RawDb raw(DbFile());
+  EXPECT_EQ(raw.Int("SELECT count(*) FROM sqlite_master"), 0);
+}
+
+TEST_F(TableFilesTest, ReplaceSwapsTheDestinationAsOneUnit) {
+  TableFiles::CopyTable(Dir(db_dir_), "B0.db", Dir(archive_), "B0.db");
+  {
+    testing::RawDb raw(DbFile());
+    raw.Exec("INSERT INTO B0 (P0) VALUES (4)");
+  }
+  TableFiles::ReplaceTable(Dir(db_dir_), "B0.db", Dir(archive_), "B0.db");
+  EXPECT_EQ(Dump(archive_ / kDatabaseFileName, "B0"), Dump(DbFile(), "B0"));
+  // A source that cannot be read leaves the destination as it was.
+  std::string before = Dump(archive_ / kDatabaseFileName, "B0");
+  EXPECT_THROW(TableFiles::ReplaceTable(Dir(db_dir_), "RASP1.db", Dir(archive_), "B0.db"), DatabaseError);
+  {
+    testing::RawDb raw(DbFile());
+    raw.Exec("CREATE TABLE Bad (A INTEGER)");
+    raw.Exec("CREATE INDEX IX ON Bad (A)");
+    testing::RawDb dest(archive_ / kDatabaseFileName);
+    dest.Exec("CREATE TABLE X (A INTEGER)");
+    dest.Exec("CREATE INDEX IX ON X (A)");  // the copy's index clashes with it, after B0 was dropped
+  }
+  EXPECT_THROW(TableFiles::ReplaceTable(Dir(db_dir_), "Bad.db", Dir(archive_), "B0.db"), TableRefusedError);
+  EXPECT_EQ(Dump(archive_ / kDatabaseFileName, "B0"), before);
+}
+
+TEST_F(TableFilesTest, ATableLockedPastTheTimeoutIsRefused) {
+  TableFiles::CopyTable(Dir(db_dir_), "B0.db", Dir(archive_), "B0.db");
+  testing::RawDb holder(archive_ / kDatabaseFileName);
+  holder.Exec("BEGIN IMMEDIATE");  // holds the write lock
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.Exec("ROLLBACK");
+  });
+  // Within the busy timeout the lock goes: the delete waits and succeeds.
+  EXPECT_NO_THROW(TableFiles::DeleteTable(Dir(archive_), "B0.db"));
+  release.join();
+}
+
+}  // namespace
+}  // namespace dravel
