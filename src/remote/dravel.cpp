@@ -2,6 +2,16 @@
 
 #include <mutex>
 
+#include "commands/archive_request.h"
+#include "commands/query_text.h"
+#include "commands/rasp2_rebuild.h"
+#include "commands/s0_request.h"
+#include "commands/table_messages.h"
+#include "commands/workstation_check.h"
+#include "engine/query.h"
+#include "engine/session.h"
+#include "provider/dataset_provider.h"
+#include "remote/catalogue.h"
 #include "remote/client_count.h"
 
 namespace dravel {
@@ -10,14 +20,76 @@ std::mutex design_load_lock;  // designs are loaded one at a time in the process
 }  // namespace
 
 TDravel::TDravel() {
-  {
-    std::lock_guard g(design_load_lock);
-    // The catalogue's session, queries and providers are made here.
-  }
+  LoadDesign();
   CorbaDataModuleCreate();
 }
 
 TDravel::~TDravel() { CorbaDataModuleDestroy(); }
+
+void TDravel::LoadDesign() {
+  std::lock_guard guard(design_load_lock);
+  session_ = std::make_unique<Session>("Session1");
+  for (const CatalogueEntry& entry : Catalogue()) {
+    auto query = std::make_unique<Query>(*session_, std::string(entry.query));
+    query->set_database_name(std::string(entry.database));
+    query->set_request_live(entry.live);
+    query->SetSql(TextLines(entry.sql_lines.begin(), entry.sql_lines.end()));
+    auto provider = std::make_unique<TDataSetProvider>(this, std::string(entry.provider), *query);
+    BindRequestHandler(*provider, *query, entry);
+    queries_.push_back(std::move(query));
+    providers_.push_back(std::move(provider));
+  }
+}
+
+void TDravel::BindRequestHandler(TDataSetProvider& provider, Query& query, const CatalogueEntry& entry) {
+  switch (entry.request_kind) {
+    case RequestKind::kQueryText:
+      provider.set_on_data_request([&query](CustomProvider&, const Variant& input, Variant&) {
+        QueryTextRequest(query, input);
+      });
+      break;
+    case RequestKind::kS0Commands:  // ProviderS0DataRequest
+      provider.set_on_data_request([this, &query](CustomProvider&, const Variant& input, Variant&) {
+        const std::string text = RequestText(input);
+        switch (ClassifyS0Request(text)) {
+          case S0Job::kWorkstationCheck: RunWorkstationCheck(text); break;
+          case S0Job::kArchive: RunArchiveRequest(text, *this); break;
+          case S0Job::kQueryText: ReplaceQueryText(query, text); break;
+        }
+      });
+      break;
+    case RequestKind::kStudUspCommands:  // ProvSTUDUSPDataRequest
+      provider.set_on_data_request([&query](CustomProvider&, const Variant& input, Variant&) {
+        const std::string text = RequestText(input);
+        if (!text.empty() && text[0] == '_') {
+          RebuildRasp2(query, text);
+        } else {
+          ReplaceQueryText(query, text);
+        }
+      });
+      break;
+  }
+}
+
+const std::string& TDravel::session_name() const { return session_->name(); }
+
+Query* TDravel::FindQuery(std::string_view name) {
+  for (auto& q : queries_) {
+    if (q->name() == name) return q.get();
+  }
+  return nullptr;
+}
+
+void TDravel::CopyTable(const std::string& source_dir, const std::string& source_name, const std::string& dest_dir,
+                        const std::string& dest_name) {
+  CopyTableFiles(source_dir, source_name, dest_dir, dest_name);
+}
+
+void TDravel::DeleteTable(const std::string& dir, const std::string& name) { DeleteTableFiles(dir, name); }
+
+void TDravel::ReplaceTable(const std::string& source_dir, const std::string& dest_dir, const std::string& name) {
+  ReplaceTableFiles(source_dir, dest_dir, name);
+}
 
 void TDravel::CorbaDataModuleCreate() {
   // An error here must not stop the object's creation.

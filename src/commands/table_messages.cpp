@@ -1,0 +1,57 @@
+#include "commands/table_messages.h"
+
+#include "engine/table_files.h"
+#include "platform/cp1251.h"
+#include "platform/errors.h"
+
+namespace dravel {
+namespace {
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  std::string path = dir + "\\" + name;
+  if (path.size() > kMaxTablePath) {
+    throw DatabaseError(FormatMessage("Path too long (more than 255 characters): %s", path));
+  }
+  return path;
+}
+
+[[noreturn]] void ThrowCopyRefused(const std::string& source, const std::string& dest, const char* engine_text) {
+  // The blank stands before the comma and none after it.
+  throw DatabaseError(W1251("При копировании ") + source + W1251(" в ") + dest + " ," +
+                      W1251("BDE сгенерировал ошибку '") + engine_text + "'");
+}
+
+}  // namespace
+
+void CopyTableFiles(const std::string& source_dir, const std::string& source_name, const std::string& dest_dir,
+                    const std::string& dest_name) {
+  const std::string source = JoinPath(source_dir, source_name);
+  const std::string dest = JoinPath(dest_dir, dest_name);
+  try {
+    TableFiles::CopyTable(source_dir, source_name, dest_dir, dest_name);
+  } catch (const TableRefusedError& e) {
+    ThrowCopyRefused(source, dest, e.what());
+  }
+}
+
+void DeleteTableFiles(const std::string& dir, const std::string& name) {
+  const std::string path = JoinPath(dir, name);
+  try {
+    TableFiles::DeleteTable(dir, name);
+  } catch (const TableRefusedError& e) {
+    throw DatabaseError(W1251("Удаляя ") + path + ", BDE " + W1251("сгенерировал ошибку '") + e.what() + "'");
+  }
+}
+
+void ReplaceTableFiles(const std::string& source_dir, const std::string& dest_dir, const std::string& name) {
+  const std::string source = JoinPath(source_dir, name);
+  const std::string dest = JoinPath(dest_dir, name);
+  TableFiles::OpenTable(dest_dir, name);  // the delete's open: a missing destination stops here
+  try {
+    TableFiles::ReplaceTable(source_dir, name, dest_dir, name);  // opens the source first
+  } catch (const TableRefusedError& e) {
+    ThrowCopyRefused(source, dest, e.what());
+  }
+}
+
+}  // namespace dravel

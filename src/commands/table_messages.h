@@ -1,0 +1,25 @@
+// Table copy and delete as the server object offers them: the engine's
+// operations with the server's own messages for a refusal.
+#pragma once
+
+#include <string>
+
+namespace dravel {
+
+// A full path is the directory, "\" and the file name joined as they stand,
+// at most 255 characters; a longer one fails before anything is touched.
+inline constexpr size_t kMaxTablePath = 255;
+
+// Open the source (the engine's error when it is missing), then copy; a
+// refusal raises "При копировании <src> в <dst> ,BDE сгенерировал ошибку '<text>'".
+void CopyTableFiles(const std::string& source_dir, const std::string& source_name, const std::string& dest_dir,
+                    const std::string& dest_name);
+// Open the table (the engine's error when it is missing), then delete it; a
+// refusal raises "Удаляя <path>, BDE сгенерировал ошибку '<text>'".
+void DeleteTableFiles(const std::string& dir, const std::string& name);
+// The delete of the destination and the copy into it as one unit, with the
+// errors of the two calls in their order: the destination must exist, then the
+// source; a refusal of the unit raises the copy's message.
+void ReplaceTableFiles(const std::string& source_dir, const std::string& dest_dir, const std::string& name);
+
+}  // namespace dravel

@@ -1,0 +1,13 @@
+// The socket under the connection a call arrives on. Reads omniORB's
+// transport objects (the only place in the server that does).
+#pragma once
+
+class omniCallHandle;
+
+namespace dravel::corba {
+
+// The socket of the call's client connection (TCP or Unix), or -1 for an
+// in-process call or another transport. Valid for the duration of the upcall.
+int CallSocket(omniCallHandle& handle);
+
+}  // namespace dravel::corba

@@ -1,0 +1,75 @@
+#include "corba/operation_call.h"
+
+#include <cstring>
+
+#include "corba/server_object.h"
+#include "corba/variant_any.h"
+#include "corba/wide_text.h"
+#include "platform/cp1251.h"
+
+namespace dravel::corba {
+
+OperationCall::OperationCall(const AppServerOperation& operation, const char* wire_name, AppServer& app)
+    : omniCallDescriptor(Run, wire_name, std::strlen(wire_name) + 1, false, nullptr, 0, true),
+      operation_(operation),
+      app_(app),
+      slots_(operation.params.size()) {
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (operation.params[i] == Param::kOutAny) VariantToAny(Variant(), slots_[i].any);
+  }
+  VariantToAny(Variant(), result_);
+}
+
+void OperationCall::unmarshalArguments(cdrStream& stream) {
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    switch (operation_.params[i]) {
+      case Param::kInWString: slots_[i].text = stream.unmarshalWString(0); break;
+      case Param::kInLong: slots_[i].number <<= stream; break;
+      case Param::kInAny: slots_[i].any <<= stream; break;
+      case Param::kOutLong:
+      case Param::kOutAny: break;
+    }
+  }
+}
+
+void OperationCall::marshalReturnedValues(cdrStream& stream) {
+  if (operation_.returns_value) result_ >>= stream;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    switch (operation_.params[i]) {
+      case Param::kOutLong: slots_[i].number >>= stream; break;
+      case Param::kOutAny: slots_[i].any >>= stream; break;
+      case Param::kInWString:
+      case Param::kInLong:
+      case Param::kInAny: break;
+    }
+  }
+}
+
+std::string OperationCall::Text(int index) const {
+  return Utf16ToCp1251(WideFromCorba(slots_.at(static_cast<std::size_t>(index)).text.in()));
+}
+
+std::int32_t OperationCall::Long(int index) const { return slots_.at(static_cast<std::size_t>(index)).number; }
+
+Variant OperationCall::Value(int index) const { return AnyToVariant(slots_.at(static_cast<std::size_t>(index)).any); }
+
+void OperationCall::SetLong(int index, std::int32_t value) { slots_.at(static_cast<std::size_t>(index)).number = value; }
+
+void OperationCall::SetValue(int index, const Variant& value) {
+  VariantToAny(value, slots_.at(static_cast<std::size_t>(index)).any);
+}
+
+void OperationCall::SetResult(const Variant& value) { VariantToAny(value, result_); }
+
+void OperationCall::Run(omniCallDescriptor* descriptor, omniServant*) {
+  auto* call = static_cast<OperationCall*>(descriptor);
+  try {
+    call->operation_.run(*call, call->app_);
+  } catch (...) {
+    // Whatever failed, the client learns only that the call failed: the
+    // error's text is neither sent nor shown nor logged.
+    throw CORBA::UNKNOWN(kEUnexpected, CORBA::COMPLETED_YES);
+  }
+}
+
+}  // namespace dravel::corba

@@ -1,0 +1,58 @@
+// One upcall of an IAppServer operation, as omniORB runs a generated
+// skeleton's: omniORB reads the in parameters from the request into it, runs
+// it, then writes the result and the out parameters from it into the reply.
+// The server object picks the operation by name, case ignored, which the
+// generated skeleton cannot do.
+//
+// Every out parameter and the result hold a value of their type from the
+// start (0, or an empty value), so a reply is always complete.
+#pragma once
+
+#include <omniORB4/CORBA.h>
+#include <omniORB4/callDescriptor.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "corba/app_server_operations.h"
+#include "platform/variant.h"
+
+namespace dravel::corba {
+
+class OperationCall : public omniCallDescriptor {
+ public:
+  // `wire_name` is the name as the request spelled it; it must outlive the call.
+  OperationCall(const AppServerOperation& operation, const char* wire_name, AppServer& app);
+
+  void unmarshalArguments(cdrStream& stream) override;
+  void marshalReturnedValues(cdrStream& stream) override;
+
+  // The parameters, by position. A wide text comes in Windows-1251 (what the
+  // code page lacks becomes "?"); Value throws VariantError for a value of a
+  // type with no variant form.
+  std::string Text(int index) const;
+  std::int32_t Long(int index) const;
+  Variant Value(int index) const;
+  void SetLong(int index, std::int32_t value);
+  void SetValue(int index, const Variant& value);
+  void SetResult(const Variant& value);
+
+ private:
+  struct Slot {
+    CORBA::WString_var text;
+    CORBA::Long number = 0;
+    CORBA::Any any;
+  };
+
+  // omniORB's entry for the call. Any failure of the operation becomes
+  // CORBA::UNKNOWN(E_UNEXPECTED, completed yes), and nothing else of it.
+  static void Run(omniCallDescriptor* descriptor, omniServant* servant);
+
+  const AppServerOperation& operation_;
+  AppServer& app_;
+  std::vector<Slot> slots_;
+  CORBA::Any result_;
+};
+
+}  // namespace dravel::corba

@@ -1,0 +1,42 @@
+#include "corba/server_objects.h"
+
+#include <string>
+
+#include "corba/server_object.h"
+
+namespace dravel::corba {
+
+ServerObjects::ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker)
+    : tracker_(std::move(tracker)) {
+  CORBA::PolicyList policies;
+  policies.length(1);
+  policies[0] = root->create_id_assignment_policy(PortableServer::USER_ID);
+  PortableServer::POAManager_var manager = root->the_POAManager();
+  poa_ = root->create_POA("DravelObjects", manager, policies);
+  policies[0]->destroy();
+}
+
+Dravel5::IDravel_ptr ServerObjects::Activate(std::unique_ptr<AppServer> app, int socket) {
+  const ConnectionTracker::ObjectKey key = tracker_->NewKey();
+  PortableServer::ObjectId_var oid = PortableServer::string_to_ObjectId(std::to_string(key).c_str());
+
+  // The POA keeps its own reference; this one goes at the end of the scope.
+  PortableServer::Servant_var<ServerObject> servant = new ServerObject(std::move(app), tracker_, key);
+  // Borrowed: releases run only while the POA lives (see the constructor).
+  PortableServer::POA_ptr poa = poa_.in();
+  const PortableServer::ObjectId released_oid = oid.in();
+  tracker_->Add(key, [poa, released_oid] {
+    try {
+      poa->deactivate_object(released_oid);
+    } catch (const CORBA::Exception&) {
+      // Already deactivated, or the server is stopping: nothing is left to do.
+    }
+  });
+  poa_->activate_object_with_id(oid.in(), servant.in());
+  tracker_->Tie(key, socket);
+
+  CORBA::Object_var object = poa_->id_to_reference(oid.in());
+  return Dravel5::IDravel::_unchecked_narrow(object);
+}
+
+}  // namespace dravel::corba

@@ -1,0 +1,36 @@
+// The POA of the server objects: activates each new object, ties it to its
+// client's connection, and deactivates it once its client's connections are
+// all gone (in-flight calls finish first; the servant, and with it the
+// AppServer, goes when its last call has).
+#pragma once
+
+#include <omniORB4/CORBA.h>
+
+#include <memory>
+
+#include "Dravel5.hh"
+#include "corba/connection_tracker.h"
+#include "provider/app_server.h"
+
+namespace dravel::corba {
+
+class ServerObjects {
+ public:
+  // Creates the child POA "DravelObjects" of `root`: multi-threaded (calls of
+  // different objects run in parallel), transient, ids chosen here, its POA
+  // manager that of `root`. The tracker's watcher must be stopped before the
+  // ORB shuts down: its releases use the POA.
+  ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker);
+  ServerObjects(const ServerObjects&) = delete;
+  ServerObjects& operator=(const ServerObjects&) = delete;
+
+  // Serves `app` as a new server object tied to the connection `socket` (-1:
+  // none; the object then lives until the server stops). Returns a new reference.
+  Dravel5::IDravel_ptr Activate(std::unique_ptr<AppServer> app, int socket);
+
+ private:
+  PortableServer::POA_var poa_;
+  const std::shared_ptr<ConnectionTracker> tracker_;
+};
+
+}  // namespace dravel::corba

@@ -1,0 +1,80 @@
+#include "provider/packet_buffer.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <new>
+
+namespace dravel::packet {
+namespace {
+
+// How far the array is extended (and zero-filled) at a time: small enough to
+// stay in the cache until the writer fills it.
+constexpr std::size_t kStep = 256 << 10;
+constexpr std::size_t kHugePage = 2 << 20;
+// Below this, a packet is copied into an array of its own size when handed
+// over, so that a small packet does not keep a large reservation.
+constexpr std::size_t kShrinkBelow = 1 << 20;
+
+// The largest reservation made ahead of need. AddressSanitizer poisons the
+// shadow of a whole block when it is freed, so a sanitized build would pay
+// for address space it never used; it reserves less.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kMaxAhead = std::size_t{16} << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kMaxAhead = std::size_t{16} << 20;
+#else
+constexpr std::size_t kMaxAhead = std::size_t{1} << 30;
+#endif
+#else
+constexpr std::size_t kMaxAhead = std::size_t{1} << 30;
+#endif
+
+// Huge pages for the whole 2 MB pages inside [start, start + length). Blocks
+// this large come straight from mmap; the hint is harmless where the system
+// has no huge pages.
+void AdviseHugePages(void* start, std::size_t length) {
+  if (length < 2 * kHugePage) return;
+  auto begin = reinterpret_cast<std::uintptr_t>(start);
+  std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  std::uintptr_t last = (begin + length) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Reserves `want` bytes of capacity, settling for less (but at least `need`)
+// where the system refuses that much address space.
+void ReserveAtLeast(ByteArray& bytes, std::size_t need, std::size_t want) {
+  want = std::max(need, std::min(want, kMaxAhead));
+  while (true) {
+    try {
+      bytes.reserve(want);
+      break;
+    } catch (const std::bad_alloc&) {
+      if (want <= need) throw;
+      want = std::max(need, want / 2);
+    }
+  }
+  AdviseHugePages(bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
+}
+
+}  // namespace
+
+PacketBuffer::PacketBuffer(std::size_t capacity) { ReserveAtLeast(bytes_, 0, std::max<std::size_t>(capacity, 64)); }
+
+void PacketBuffer::Extend(std::size_t n) {
+  std::size_t need = size_ + n;
+  if (need > bytes_.capacity()) ReserveAtLeast(bytes_, need, std::max(need, bytes_.capacity() * 2));
+  bytes_.resize(std::min(bytes_.capacity(), std::max(need, bytes_.size() + kStep)));
+}
+
+ByteArray PacketBuffer::Release() {
+  bytes_.resize(size_);
+  if (size_ < kShrinkBelow && bytes_.capacity() > 2 * size_) bytes_.shrink_to_fit();
+  size_ = 0;
+  ByteArray out = std::move(bytes_);
+  bytes_ = ByteArray();
+  return out;
+}
+
+}  // namespace dravel::packet

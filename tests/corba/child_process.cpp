@@ -1,0 +1,130 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <thread>
+
+namespace dravel::corba_test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  int to_child[2], from_child[2];
+  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    dup2(to_child[0], STDIN_FILENO);
+    dup2(from_child[1], STDOUT_FILENO);
+    // Nothing else of the test (its ORB's sockets above all) may live on in the child.
+    for (int fd = STDERR_FILENO + 1; fd < 4096; ++fd) close(fd);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  input_ = to_child[1];
+  output_ = from_child[0];
+  signal(SIGPIPE, SIG_IGN);
+}
+
+ChildProcess::~ChildProcess() {
+  if (!exit_code_) {
+    kill(pid_, SIGKILL);
+    Wait(milliseconds(60000));
+  }
+  if (input_ >= 0) close(input_);
+  if (output_ >= 0) close(output_);
+}
+
+std::optional<std::string> ChildProcess::ReadLine(milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const std::size_t end = buffered_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = buffered_.substr(0, end);
+      buffered_.erase(0, end + 1);
+      return line;
+    }
+    pollfd fd{output_, POLLIN, 0};
+    if (poll(&fd, 1, RemainingMs(deadline)) <= 0) return std::nullopt;
+    char chunk[4096];
+    const ssize_t got = read(output_, chunk, sizeof(chunk));
+    if (got <= 0) return std::nullopt;
+    buffered_.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+std::string ChildProcess::ReadAll(milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::string all = std::move(buffered_);
+  buffered_.clear();
+  for (;;) {
+    pollfd fd{output_, POLLIN, 0};
+    if (poll(&fd, 1, RemainingMs(deadline)) <= 0) return all;
+    char chunk[4096];
+    const ssize_t got = read(output_, chunk, sizeof(chunk));
+    if (got <= 0) return all;
+    all.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+void ChildProcess::WriteLine(const std::string& line) {
+  const std::string text = line + "\n";
+  [[maybe_unused]] ssize_t written = write(input_, text.data(), text.size());
+}
+
+void ChildProcess::CloseInput() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+void ChildProcess::Signal(int signal_number) {
+  if (!exit_code_) kill(pid_, signal_number);
+}
+
+std::optional<int> ChildProcess::Wait(milliseconds timeout) {
+  if (exit_code_) return exit_code_;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return exit_code_;
+    }
+    if (done < 0 && errno != EINTR) return std::nullopt;
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
+RunResult Run(const std::vector<std::string>& argv, milliseconds timeout) {
+  ChildProcess child(argv);
+  child.CloseInput();
+  RunResult result;
+  result.out = child.ReadAll(timeout);
+  result.exit_code = child.Wait(timeout).value_or(-1);
+  return result;
+}
+
+}  // namespace dravel::corba_test

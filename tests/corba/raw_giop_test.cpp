@@ -1,0 +1,84 @@
+// Requests from a client that never negotiates code sets, written byte by byte.
+#include "corba/iiop_address.h"
+#include "platform/cp1251.h"
+#include "raw_giop.h"
+#include "server_fixture.h"
+
+namespace dravel::corba_test {
+namespace {
+
+constexpr std::uint32_t kTkVoid = 1, kTkString = 18;
+
+std::string Utf16Units(const std::u16string& text, bool big_endian) {
+  std::string octets;
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xff);
+    octets += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return octets;
+}
+
+class RawGiopTest : public ServerTest {
+ protected:
+  GiopReply Call(const std::string& operation, const std::string& body) {
+    Dravel5::IDravel_var object = server_.NewObject();
+    const std::optional<corba::IiopAddress> address = corba::FirstIiopAddress(object);
+    if (!address) throw std::runtime_error("no IIOP address");
+    return CallRaw(address->host, address->port, address->object_key, operation, body);
+  }
+};
+
+TEST_F(RawGiopTest, WideTextsAreReadAsUtf16WithOrWithoutByteOrderMark) {
+  const std::u16string name = u"Провайдер";
+  const struct {
+    const char* label;
+    std::string octets;
+  } forms[] = {
+      {"little-endian with mark", "\xff\xfe" + Utf16Units(name, false)},
+      {"big-endian with mark", "\xfe\xff" + Utf16Units(name, true)},
+      {"no mark (big-endian)", Utf16Units(name, true)},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.label);
+    CdrOut body;
+    body.Sequence(form.octets);  // wstring: its length in octets, then the octets
+    const GiopReply reply = Call("AS_GetParams", body.data());
+    ASSERT_EQ(reply.status, 0u);
+    CdrIn result(reply.message, reply.body);
+    EXPECT_EQ(result.ULong(), kTkString);
+    EXPECT_EQ(result.ULong(), 0u);  // unbounded
+    EXPECT_EQ(result.String(), Utf16ToCp1251(name));
+  }
+}
+
+TEST_F(RawGiopTest, SingleByteTextsAreTakenAsWindows1251) {
+  const std::string text = W1251("Привет");
+  CdrOut body;
+  body.Sequence("\xff\xfe" + Utf16Units(u"Echo", false));
+  body.ULong(kTkString);
+  body.ULong(0);
+  body.String(text);
+  const GiopReply reply = Call("AS_DataRequest", body.data());
+  ASSERT_EQ(reply.status, 0u);
+  CdrIn result(reply.message, reply.body);
+  EXPECT_EQ(result.ULong(), kTkString);
+  EXPECT_EQ(result.ULong(), 0u);
+  EXPECT_EQ(result.String(), text);
+}
+
+TEST_F(RawGiopTest, FailedCallSendsNoText) {
+  CdrOut body;
+  body.Sequence("\xff\xfe" + Utf16Units(u"FailStd", false));
+  body.ULong(kTkVoid);
+  const GiopReply reply = Call("AS_DataRequest", body.data());
+  ASSERT_EQ(reply.status, 2u);  // system exception
+  CdrIn exception(reply.message, reply.body);
+  EXPECT_EQ(exception.String(), "IDL:omg.org/CORBA/UNKNOWN:1.0");
+  EXPECT_EQ(exception.ULong(), 0x8000FFFFu);
+  EXPECT_EQ(exception.ULong(), 0u);  // COMPLETED_YES
+  EXPECT_EQ(exception.remaining(), 0u);
+  EXPECT_EQ(reply.message.find("secret"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dravel::corba_test

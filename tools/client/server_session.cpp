@@ -1,0 +1,91 @@
+#include "client/server_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace dravel::client {
+
+namespace {
+
+constexpr const char* kDefaultServer = "corbaloc::1.2@127.0.0.1:5905/DravelFactory";
+
+bool IsReferenceText(const std::string& text) {
+  for (const char* scheme : {"IOR:", "corbaloc:", "corbaname:", "file:"}) {
+    if (text.rfind(scheme, 0) == 0) return true;
+  }
+  return false;
+}
+
+std::string Trimmed(std::string text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.back())) text.pop_back();
+  std::size_t start = 0;
+  while (start < text.size() && blank(text[start])) ++start;
+  return text.substr(start);
+}
+
+}  // namespace
+
+std::string ResolveServer(const std::optional<std::string>& server) {
+  std::string given;
+  if (server) {
+    given = *server;
+  } else if (const char* env = std::getenv("DRAVEL_SERVER"); env != nullptr && *env != '\0') {
+    given = env;
+  } else {
+    return kDefaultServer;
+  }
+  if (IsReferenceText(given)) return given;
+  std::ifstream in(given, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + given);
+  return Trimmed(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+bool IsUnreachable(const CORBA::Exception& failure) {
+  return CORBA::TRANSIENT::_downcast(&failure) != nullptr || CORBA::COMM_FAILURE::_downcast(&failure) != nullptr ||
+         CORBA::OBJECT_NOT_EXIST::_downcast(&failure) != nullptr || CORBA::INV_OBJREF::_downcast(&failure) != nullptr ||
+         CORBA::TIMEOUT::_downcast(&failure) != nullptr || CORBA::NO_RESPONSE::_downcast(&failure) != nullptr;
+}
+
+std::string Describe(const CORBA::Exception& failure) {
+  std::string text = failure._name();
+  if (const auto* system = CORBA::SystemException::_downcast(&failure)) {
+    char minor[32];
+    std::snprintf(minor, sizeof(minor), "0x%lx", static_cast<unsigned long>(system->minor()));
+    const char* completed = system->completed() == CORBA::COMPLETED_YES  ? "yes"
+                            : system->completed() == CORBA::COMPLETED_NO ? "no"
+                                                                          : "maybe";
+    text += std::string(" (minor ") + minor + ", completed " + completed + ")";
+  }
+  return text;
+}
+
+ServerSession::ServerSession(const std::vector<std::string>& orb_args, const std::string& address,
+                             const std::string& instance)
+    : args_(corba::WithOrbDefaults(orb_args, corba::ClientOrbDefaults())) {
+  orb_ = CORBA::ORB_init(args_.argc(), args_.argv());
+  try {
+    CORBA::Object_var reference = orb_->string_to_object(address.c_str());
+    // Unchecked: the first call on it shows soon enough whether it is a factory.
+    Dravel5::DravelFactory_var factory = Dravel5::DravelFactory::_unchecked_narrow(reference);
+    if (CORBA::is_nil(factory)) throw CORBA::INV_OBJREF(0, CORBA::COMPLETED_NO);
+    object_ = factory->CreateInstance(instance.c_str());
+  } catch (...) {
+    orb_->destroy();
+    throw;
+  }
+}
+
+ServerSession::~ServerSession() {
+  object_ = Dravel5::IDravel::_nil();
+  try {
+    orb_->destroy();
+  } catch (const CORBA::Exception&) {
+    // Leaving anyway.
+  }
+}
+
+}  // namespace dravel::client
