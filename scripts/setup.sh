@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libomniorb4-dev libomnithread4-dev omniidl omniorb
   qt6-base-dev libgl-dev
   libsqlite3-dev sqlite3
