@@ -21,6 +21,10 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
                       W1251("BDE сгенерировал ошибку '") + engine_text + "'");
 }
 
+[[noreturn]] void ThrowDeleteRefused(const std::string& path, const char* engine_text) {
+  throw DatabaseError(W1251("Удаляя ") + path + ", BDE " + W1251("сгенерировал ошибку '") + engine_text + "'");
+}
+
 }  // namespace
 
 void CopyTableFiles(const std::string& source_dir, const std::string& source_name, const std::string& dest_dir,
@@ -39,7 +43,7 @@ void DeleteTableFiles(const std::string& dir, const std::string& name) {
   try {
     TableFiles::DeleteTable(dir, name);
   } catch (const TableRefusedError& e) {
-    throw DatabaseError(W1251("Удаляя ") + path + ", BDE " + W1251("сгенерировал ошибку '") + e.what() + "'");
+    ThrowDeleteRefused(path, e.what());
   }
 }
 
@@ -49,6 +53,8 @@ void ReplaceTableFiles(const std::string& source_dir, const std::string& dest_di
   TableFiles::OpenTable(dest_dir, name);  // the delete's open: a missing destination stops here
   try {
     TableFiles::ReplaceTable(source_dir, name, dest_dir, name);  // opens the source first
+  } catch (const DeleteRefusedError& e) {
+    ThrowDeleteRefused(dest, e.what());
   } catch (const TableRefusedError& e) {
     ThrowCopyRefused(source, dest, e.what());
   }

@@ -19,7 +19,9 @@ void CopyTableFiles(const std::string& source_dir, const std::string& source_nam
 void DeleteTableFiles(const std::string& dir, const std::string& name);
 // The delete of the destination and the copy into it as one unit, with the
 // errors of the two calls in their order: the destination must exist, then the
-// source; a refusal of the unit raises the copy's message.
+// source. A destination that the engine refuses to remove raises the delete's
+// message, a refused copy the copy's; either way the destination keeps its
+// former table.
 void ReplaceTableFiles(const std::string& source_dir, const std::string& dest_dir, const std::string& name);
 
 }  // namespace dravel

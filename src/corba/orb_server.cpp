@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "corba/connection_tracker.h"
 #include "corba/factory_servant.h"
 #include "corba/iiop_address.h"
+#include "corba/naming_registration.h"
 #include "corba/orb_args.h"
 #include "corba/orb_log_capture.h"
 #include "corba/server_objects.h"
@@ -55,6 +57,12 @@ std::string StartFailure(const CORBA::Exception& failure, const OrbLogCapture& l
   return "Cannot start the ORB: " + cause;
 }
 
+std::string ProgramName(const char* argv0) {
+  const std::string path = argv0 != nullptr ? argv0 : "";
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Runs `work` on a thread of its own and waits: shutting the ORB down destroys
 // the remaining server objects, which must not happen on the caller's thread
 // (the window's), nor on an upcall thread (where the ORB refuses to shut down).
@@ -78,6 +86,7 @@ class OrbServer::Impl {
   void Stop() noexcept;
 
   OrbArgv args_;
+  const std::string program_;  // for warnings: argv[0] without its directory
   const std::shared_ptr<ConnectionTracker> tracker_ = std::make_shared<ConnectionTracker>();
   CORBA::ORB_var orb_;
   std::unique_ptr<ServerObjects> objects_;
@@ -85,7 +94,8 @@ class OrbServer::Impl {
 };
 
 OrbServer::Impl::Impl(int argc, char** argv, ObjectCreator creator, const std::string& ior_path)
-    : args_(WithOrbDefaults(std::vector<std::string>(argv, argv + argc), ServerDefaults())) {
+    : args_(WithOrbDefaults(std::vector<std::string>(argv, argv + argc), ServerDefaults())),
+      program_(ProgramName(argc > 0 ? argv[0] : nullptr)) {
   TuneMalloc();
   try {
     Start(std::move(creator), ior_path);
@@ -103,6 +113,7 @@ void OrbServer::Impl::Start(ObjectCreator creator, const std::string& ior_path) 
   } catch (const std::exception& failure) {
     throw OrbStartError(std::string("Cannot start the ORB: ") + failure.what());
   }
+  CORBA::Object_var factory;
   {
     OrbLogCapture log;
     try {
@@ -117,7 +128,7 @@ void OrbServer::Impl::Start(ObjectCreator creator, const std::string& ior_path) 
       factory_ = new FactoryServant(std::move(creator), *objects_);
       PortableServer::ObjectId_var factory_id = PortableServer::string_to_ObjectId(kFactoryKey);
       ins->activate_object_with_id(factory_id.in(), factory_.in());
-      CORBA::Object_var factory = ins->id_to_reference(factory_id.in());
+      factory = ins->id_to_reference(factory_id.in());
 
       PortableServer::POAManager_var root_manager = root->the_POAManager();
       root_manager->activate();
@@ -133,6 +144,12 @@ void OrbServer::Impl::Start(ObjectCreator creator, const std::string& ior_path) 
       throw OrbStartError(StartFailure(failure, log));
     }
     log.Forward();
+  }
+  // Before the IOR file, which tells scripts that the server is ready. A
+  // naming service that cannot be reached costs only the name.
+  if (std::optional<std::string> failure = BindInNamingService(orb_, factory)) {
+    std::cerr << program_ << ": warning: DravelFactory is not registered in the naming service: " << *failure
+              << std::endl;
   }
   if (!ior_path.empty()) {
     try {

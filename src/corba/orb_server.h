@@ -28,7 +28,9 @@ class OrbServer {
   // the server's defaults only for what the command line leaves out (the
   // default endpoint among them). Publishes DravelFactory under the persistent
   // object key "DravelFactory", writes its IOR to the file `ior_path` (a path
-  // text) and starts serving at once, on the ORB's own threads.
+  // text) and starts serving at once, on the ORB's own threads. When the ORB
+  // has an initial reference "NameService", also binds the factory there as
+  // "DravelFactory"; a failure of that is a warning on standard error.
   // Throws OrbStartError when the ORB cannot start.
   OrbServer(int argc, char** argv, ObjectCreator creator, const std::string& ior_path);
   // Stops serving and shuts the ORB down.

@@ -157,12 +157,21 @@ void CopyInto(OpenedTable& source, Connection& dest, const std::string& dest_tab
       definitions.push_back(type == "table" ? RenamedTable(sql, dest_table) : RenamedIndex(sql, dest_table));
     }
   }
-  dest.ExecTrusted("BEGIN IMMEDIATE");
   try {
-    std::string existing = StoredName(dest, dest_table);
-    if (!existing.empty()) {
-      if (!replace) throw DatabaseError("table " + existing + " already exists");
-      dest.ExecTrusted("DROP TABLE " + QuoteIdentifier(existing));
+    // Taking the write lock and dropping the former table are the delete's
+    // part of a replacement: a refusal there is the delete's.
+    try {
+      dest.ExecTrusted("BEGIN IMMEDIATE");
+      std::string existing = StoredName(dest, dest_table);
+      if (!existing.empty()) {
+        if (!replace) throw TableRefusedError("table " + existing + " already exists");
+        dest.ExecTrusted("DROP TABLE " + QuoteIdentifier(existing));
+      }
+    } catch (const TableRefusedError&) {
+      throw;
+    } catch (const DatabaseError& e) {
+      if (replace) throw DeleteRefusedError(e.what());
+      throw;
     }
     for (const std::string& definition : definitions) dest.ExecTrusted(definition);
     CopyRows(*source.connection, source.name, dest, dest_table);
@@ -184,6 +193,8 @@ void Copy(std::string_view source_dir, std::string_view source_file, std::string
     }
     Connection dest(dest_path);
     CopyInto(source, dest, TableOf(dest_file), replace);
+  } catch (const TableRefusedError&) {
+    throw;
   } catch (const DatabaseError& e) {
     throw TableRefusedError(e.what());
   }

@@ -22,6 +22,13 @@ class TableRefusedError : public DatabaseError {
   using DatabaseError::DatabaseError;
 };
 
+// ReplaceTable only: the engine refused to remove the destination (its write
+// lock not had within the busy timeout, the drop refused); nothing changed.
+class DeleteRefusedError : public TableRefusedError {
+ public:
+  using TableRefusedError::TableRefusedError;
+};
+
 class TableFiles {
  public:
   // Opens the table and lets it go again: succeeds only when the directory,
@@ -45,6 +52,8 @@ class TableFiles {
   // DeleteTable of the destination and CopyTable into it, as one unit: when
   // the copy fails the destination keeps its former table. The source is
   // opened first (OpenTable's errors); a missing destination is no error.
+  // A refusal to remove the destination throws DeleteRefusedError, a refusal
+  // of the copy TableRefusedError.
   static void ReplaceTable(std::string_view source_dir, std::string_view source_file, std::string_view dest_dir,
                            std::string_view dest_file);
 };

@@ -1,4 +1,6 @@
 // dravel-client against the test server, end to end.
+#include <gmock/gmock.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -16,11 +18,10 @@ class ClientToolTest : public ServerTest {
 };
 
 TEST_F(ClientToolTest, RunsCommandsInOrderOnOneObjectAndPrintsUtf8) {
-  const RunResult result =
-      Client({"--server", server_.url(), "providers", "request", "Echo", "Привет, мир", "fetch", "Data", "3",
-              "params", "Провайдер", "execute", "Data", "команда"});
+  const RunResult result = Client({"--server", server_.url(), "providers", "--", "request", "Echo", "Привет, мир",
+                                   "--", "fetch", "Data", "--raw", "--limit", "3", "--", "params", "Провайдер"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, "Echo\nFail\nMeet\nSleep\nПривет, мир\n3 records, 3 bytes\nПровайдер\nкоманда\n");
+  EXPECT_EQ(result.out, "Echo\nFail\nMeet\nSleep\nПривет, мир\n" + std::string("\x00\x01\x02\n", 4) + "Провайдер\n");
   EXPECT_EQ(server_.State().created, 1);
   EXPECT_TRUE(WaitUntil([&] { return server_.State().live() == 0; }));
 }
@@ -33,14 +34,18 @@ TEST_F(ClientToolTest, ReadsTheServerFromAnIorFile) {
 
 TEST_F(ClientToolTest, SavesAndAppliesPackets) {
   TempDir dir;
-  const RunResult saved = Client({"--server", server_.url(), "save", "Data", dir.File("packet"), "4"});
+  const RunResult saved =
+      Client({"--server", server_.url(), "fetch", "Data", "--raw", "--limit", "4", "--output", dir.File("packet")});
   EXPECT_EQ(saved.exit_code, 0);
   std::ifstream in(dir.File("packet"), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-            std::string("\x00\x01\x02\x03", 4));
-  const RunResult applied = Client({"--server", server_.url(), "apply", "Data", dir.File("packet"), "2"});
-  EXPECT_EQ(applied.exit_code, 0);
-  EXPECT_EQ(applied.out, "2 errors\n<4 bytes>\n");
+            std::string("\x00\x01\x02\x03\n", 5));
+  // The test server answers with the packet it got and as many errors as allowed.
+  const RunResult applied =
+      Client({"--server", server_.url(), "apply", "Data", dir.File("packet"), "--max-errors", "2"});
+  EXPECT_EQ(applied.exit_code, 4);
+  EXPECT_THAT(applied.out, ::testing::HasSubstr("the error packet does not read"));
+  EXPECT_THAT(applied.out, ::testing::EndsWith("Data: 2 changes refused, the others applied\n"));
 }
 
 TEST_F(ClientToolTest, ExitCodesTellFailuresApart) {
@@ -50,8 +55,8 @@ TEST_F(ClientToolTest, ExitCodesTellFailuresApart) {
   EXPECT_EQ(Client({"--server", "corbaloc::1.2@127.0.0.1:1/DravelFactory", "providers"}).exit_code, 2);
   EXPECT_EQ(Client({"--server", "/nonexistent/factory.ior", "providers"}).exit_code, 2);
   // The first command runs, the failing one stops the rest.
-  const RunResult failed = Client({"--server", server_.url(), "request", "Echo", "a", "request", "Fail", "b",
-                                   "request", "Echo", "c"});
+  const RunResult failed = Client({"--server", server_.url(), "request", "Echo", "a", "--", "request", "Fail", "b",
+                                   "--", "request", "Echo", "c"});
   EXPECT_EQ(failed.exit_code, 3);
   EXPECT_EQ(failed.out, "a\n");
 }

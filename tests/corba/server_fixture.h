@@ -4,37 +4,33 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Dravel5.hh"
 #include "child_process.h"
+#include "client_orb.h"
 #include "platform/variant.h"
+#include "temp_dir.h"
+#include "wait_until.h"
 
 namespace dravel::corba_test {
 
-// This process's ORB (client defaults: idle connections kept, Windows-1251).
-CORBA::ORB_ptr ClientOrb();
+// The shared pieces of every test that runs processes (tests/support).
+using test_support::AnyOf;
+using test_support::ChildProcess;
+using test_support::ClientOrb;
+using test_support::Run;
+using test_support::RunResult;
+using test_support::TempDir;
+using test_support::ValueOf;
+using test_support::WaitUntil;
+using test_support::Wide;
 
 struct ServerState {
   int created = 0, destroyed = 0, busy = 0, violations = 0;
   int live() const { return created - destroyed; }
-};
-
-// A temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
 };
 
 class TestServer {
@@ -59,17 +55,8 @@ class TestServer {
   Dravel5::DravelFactory_var factory_;
 };
 
-// Polls `condition` until it holds or `timeout` passes; whether it held.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
-
 // A client process holding server objects (see test_client.cpp).
 std::unique_ptr<ChildProcess> StartClient(const std::string& url, const std::vector<std::string>& args);
-
-// CORBA values for the static stub.
-CORBA::WChar* Wide(const std::string& cp1251);  // caller frees (WString_var)
-CORBA::Any* AnyOf(const Variant& value);
-Variant ValueOf(const CORBA::Any& any);
 
 class ServerTest : public ::testing::Test {
  protected:

@@ -1,64 +1,99 @@
 #include "client/client_options.h"
 
-#include <iomanip>
-#include <sstream>
+#include <span>
+
+#include "client/client_errors.h"
+#include "client/commands.h"
+#include "client/usage.h"
 
 namespace dravel::client {
+
+namespace {
+
+constexpr std::string_view kSeparator = "--";
+
+// Splits "--name=value"; `value` is set only when there is a "=".
+std::string OptionName(const std::string& arg, std::optional<std::string>& value) {
+  const std::size_t equals = arg.find('=');
+  if (equals == std::string::npos) return arg;
+  value = arg.substr(equals + 1);
+  return arg.substr(0, equals);
+}
+
+// The client's own options, up to the first command; returns where that is.
+std::size_t ParseGlobalOptions(const std::vector<std::string>& argv, ClientOptions& options) {
+  std::size_t i = 1;
+  while (i < argv.size()) {
+    const std::string& arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = GeneralUsage();
+      return argv.size();
+    }
+    if (!arg.starts_with("-")) return i;
+    std::optional<std::string> inline_value;
+    const std::string name = OptionName(arg, inline_value);
+    auto value = [&]() -> std::string {
+      if (inline_value) {
+        ++i;
+        return *inline_value;
+      }
+      if (i + 1 >= argv.size()) throw UsageError(name + " needs a value");
+      i += 2;
+      return argv[i - 1];
+    };
+    if (name == "--server") {
+      options.server = value();
+    } else if (name == "--instance") {
+      options.instance = value();
+    } else if (name.starts_with("-ORB")) {
+      options.orb_args.push_back(name);
+      options.orb_args.push_back(value());
+    } else {
+      throw UsageError("unknown option " + name + " (options come before the first command)");
+    }
+  }
+  return i;
+}
+
+// "help" or "help COMMAND".
+std::string HelpFor(std::span<const std::string> args) {
+  if (args.empty()) return GeneralUsage();
+  const CommandSpec* command = FindCommand(args[0]);
+  if (command == nullptr) throw UsageError("unknown command: " + args[0]);
+  return CommandHelp(*command);
+}
+
+}  // namespace
 
 ClientOptions ParseClientArgs(const std::vector<std::string>& argv) {
   ClientOptions options;
   options.orb_args.push_back(argv.empty() ? "dravel-client" : argv[0]);
-  std::size_t i = 1;
-  auto value_of = [&](const std::string& option) {
-    if (i + 1 >= argv.size()) throw UsageError(option + " needs a value");
-    i += 2;
-    return argv[i - 1];
-  };
-  while (i < argv.size() && FindCommand(argv[i]) == nullptr) {
-    const std::string& arg = argv[i];
-    if (arg == "--server") {
-      options.server = value_of(arg);
-    } else if (arg == "--instance") {
-      options.instance = value_of(arg);
-    } else if (arg.rfind("-ORB", 0) == 0) {
-      const std::string value = value_of(arg);
-      options.orb_args.push_back(arg);
-      options.orb_args.push_back(value);
-    } else {
-      throw UsageError("unknown command: " + arg);
-    }
-  }
+  std::size_t i = ParseGlobalOptions(argv, options);
+  if (options.help) return options;
+  if (i >= argv.size()) throw UsageError("no command given");
   while (i < argv.size()) {
+    std::size_t end = i;
+    while (end < argv.size() && argv[end] != kSeparator) ++end;
+    if (end == i) throw UsageError("a command is missing around \"--\"");
+    const std::span<const std::string> args(argv.data() + i + 1, end - i - 1);
+    if (argv[i] == "help") {
+      options.help = HelpFor(args);
+      return options;
+    }
     const CommandSpec* command = FindCommand(argv[i]);
     if (command == nullptr) throw UsageError("unknown command: " + argv[i]);
-    ++i;
-    Invocation invocation{command, {}};
-    for (int n = 0; n < command->min_args; ++n, ++i) {
-      if (i >= argv.size()) throw UsageError(std::string(command->name) + " needs " + command->args);
-      invocation.args.push_back(argv[i]);
+    bool help = false;
+    CommandArgs parsed = ParseCommandArgs(*command, args, help);
+    if (help) {
+      options.help = CommandHelp(*command);
+      return options;
     }
-    for (int n = command->min_args; n < command->max_args && i < argv.size() && FindCommand(argv[i]) == nullptr;
-         ++n, ++i) {
-      invocation.args.push_back(argv[i]);
-    }
-    options.invocations.push_back(std::move(invocation));
+    if (command->check != nullptr) command->check(parsed);
+    options.invocations.push_back({command, std::move(parsed)});
+    i = end + 1;
+    if (end + 1 == argv.size()) throw UsageError("a command is missing after the last \"--\"");
   }
-  if (options.invocations.empty()) throw UsageError("no command given");
   return options;
-}
-
-std::string UsageText() {
-  std::ostringstream text;
-  text << "usage: dravel-client [--server URL|IORFILE] [--instance NAME] [-ORBoption VALUE ...]\n"
-          "                     COMMAND [ARGS...] [COMMAND [ARGS...]]...\n"
-          "The server is --server, else $DRAVEL_SERVER, else corbaloc::1.2@127.0.0.1:5905/DravelFactory.\n"
-          "The commands run in order on one server object:\n";
-  for (const CommandSpec& command : Commands()) {
-    text << "  " << std::left << std::setw(36) << (std::string(command.name) + " " + command.args) << command.help
-         << '\n';
-  }
-  text << "Exit codes: 0 done, 1 usage, 2 server unreachable, 3 a command failed.\n";
-  return text.str();
 }
 
 }  // namespace dravel::client

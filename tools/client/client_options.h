@@ -1,39 +1,37 @@
 // The client's command line:
-//   dravel-client [--server URL|IORFILE] [--instance NAME] [-ORBoption VALUE ...]
-//                 COMMAND [ARGS...] [COMMAND [ARGS...]]...
+//
+//   dravel-client [--server URL|IORFILE] [--instance NAME] [-ORBoption VALUE]...
+//                 COMMAND [ARGS...] [-- COMMAND [ARGS...]]...
+//
+// Options before the first command are the client's own; "--" standing
+// alone separates commands, which run in order on one server object.
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "client/commands.h"
+#include "client/command_spec.h"
 
 namespace dravel::client {
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 struct Invocation {
   const CommandSpec* command;
-  std::vector<std::string> args;
+  CommandArgs args;
 };
 
 struct ClientOptions {
-  std::optional<std::string> server;  // a corbaloc/IOR text or the path of an IOR file
+  std::optional<std::string> server;  // a corbaloc/corbaname/IOR text, or the path of an IOR file
   std::string instance;               // the instance name sent with CreateInstance
   std::vector<std::string> orb_args;  // argv[0] and the -ORB options
   std::vector<Invocation> invocations;
+  // Set when help was asked for (--help, help [COMMAND], COMMAND --help):
+  // the text to print; nothing runs then.
+  std::optional<std::string> help;
 };
 
-// Options come before the first command. A command takes its required
-// arguments whatever they are, then its optional ones up to the next command
-// name. Throws UsageError.
+// Throws UsageError. Every command's arguments are checked (CommandSpec::check)
+// before anything runs.
 ClientOptions ParseClientArgs(const std::vector<std::string>& argv);
-
-std::string UsageText();
 
 }  // namespace dravel::client

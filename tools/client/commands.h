@@ -1,40 +1,20 @@
-// The client's commands: one table, each entry a name, its arguments and the
-// call it makes on the server object. Adding a command is adding a row.
+// The table of the client's sub-commands.
 #pragma once
 
-#include <ostream>
-#include <stdexcept>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "Dravel5.hh"
+#include "client/command_spec.h"
 
 namespace dravel::client {
 
-// A command that failed on this side (a file that cannot be read, a number
-// that is not one).
-class CommandError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct CommandContext {
-  Dravel5::IDravel_ptr object;
-  std::ostream& out;
-};
-
-struct CommandSpec {
-  const char* name;
-  int min_args;
-  int max_args;
-  const char* args;  // as the usage text shows them
-  const char* help;
-  // Throws CORBA exceptions for a failed call, CommandError for a local failure.
-  void (*run)(CommandContext& context, const std::vector<std::string>& args);
-};
-
+// In the order help lists them.
 const std::vector<CommandSpec>& Commands();
 const CommandSpec* FindCommand(std::string_view name);
+
+// The groups, each in a file of its own.
+std::vector<CommandSpec> DataCommands();    // providers, fetch, sql, execute, params, request, rowrequest
+std::vector<CommandSpec> EditCommands();    // insert, update, delete, apply
+std::vector<CommandSpec> ServerCommands();  // announce, archive, restore, rebuild, sleep
 
 }  // namespace dravel::client

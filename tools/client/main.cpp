@@ -1,62 +1,92 @@
-// dravel-client: a command-line client of the Dravel5 server. It asks the
+// dravel-client: the command-line client of the Dravel5 server. It asks the
 // factory for a server object, runs the commands given on it in order, and
-// lets it go. Output is UTF-8.
+// lets it go. Texts in and out are UTF-8. docs/CLIENT.md is its manual.
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/client_errors.h"
 #include "client/client_options.h"
-#include "client/commands.h"
 #include "client/server_session.h"
+#include "client/usage.h"
 
 namespace {
 
-enum ExitCode { kDone = 0, kUsage = 1, kUnreachable = 2, kFailed = 3 };
+using namespace dravel::client;
 
 int Fail(int code, const std::string& message) {
+  std::cout.flush();
   std::cerr << "dravel-client: " << message << '\n';
   return code;
+}
+
+std::string Unreachable(const std::string& address, const CORBA::Exception& failure) {
+  return "cannot reach the server at " + address + " (" + Describe(failure) +
+         "); is Dravel5 running there? (--server, DRAVEL_SERVER)";
+}
+
+int RunAll(const ClientOptions& options) {
+  std::string address;
+  try {
+    address = ResolveServer(options.server);
+  } catch (const std::exception& failure) {
+    return Fail(kExitUnreachable, failure.what());
+  }
+  std::unique_ptr<ServerSession> session;
+  try {
+    session = std::make_unique<ServerSession>(options.orb_args, address, options.instance);
+  } catch (const CORBA::Exception& failure) {
+    if (CORBA::INITIALIZE::_downcast(&failure) != nullptr) {
+      return Fail(kExitUsage, "omniORB cannot start with these -ORB options (" + Describe(failure) + ")");
+    }
+    if (IsUnreachable(failure) || CORBA::BAD_PARAM::_downcast(&failure) != nullptr) {
+      return Fail(kExitUnreachable, Unreachable(address, failure));
+    }
+    return Fail(kExitFailed, "the server did not make a server object: " + Describe(failure));
+  }
+
+  ServerCalls server(session->object());
+  CommandContext context{server, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1};
+  for (const Invocation& invocation : options.invocations) {
+    const std::string name = invocation.command->name;
+    try {
+      invocation.command->run(context, invocation.args);
+    } catch (const CORBA::Exception& failure) {
+      if (IsUnreachable(failure)) return Fail(kExitUnreachable, name + ": the server went away (" + Describe(failure) + ")");
+      return Fail(kExitFailed, name + ": the call failed on the server (" + Describe(failure) +
+                                   "; the server sends no reason)");
+    } catch (const UsageError& failure) {
+      return Fail(kExitUsage, name + ": " + failure.what());
+    } catch (const EditsRefused& failure) {
+      return Fail(kExitRefused, name + ": " + failure.what());
+    } catch (const std::exception& failure) {
+      return Fail(kExitFailed, name + ": " + failure.what());
+    }
+    std::cout.flush();
+  }
+  return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace dravel::client;
+  if (argc <= 1) {
+    std::cerr << GeneralUsage();
+    return kExitUsage;
+  }
   ClientOptions options;
   try {
     options = ParseClientArgs(std::vector<std::string>(argv, argv + argc));
   } catch (const UsageError& failure) {
-    std::cerr << "dravel-client: " << failure.what() << '\n' << UsageText();
-    return kUsage;
+    std::cerr << "dravel-client: " << failure.what() << "\n(dravel-client --help lists the commands)\n";
+    return kExitUsage;
   }
-
-  std::string address;
-  try {
-    address = ResolveServer(options.server);
-  } catch (const std::exception& failure) {
-    return Fail(kUnreachable, failure.what());
+  if (options.help) {
+    std::cout << *options.help;
+    return kExitOk;
   }
-
-  std::unique_ptr<ServerSession> session;
-  try {
-    session = std::make_unique<ServerSession>(options.orb_args, address, options.instance);
-  } catch (const CORBA::Exception& failure) {
-    const bool unreachable = IsUnreachable(failure) || CORBA::BAD_PARAM::_downcast(&failure) != nullptr;
-    return Fail(unreachable ? kUnreachable : kFailed, "CreateInstance failed: " + Describe(failure));
-  }
-
-  CommandContext context{session->object(), std::cout};
-  for (const Invocation& invocation : options.invocations) {
-    try {
-      invocation.command->run(context, invocation.args);
-    } catch (const CORBA::Exception& failure) {
-      return Fail(IsUnreachable(failure) ? kUnreachable : kFailed,
-                  std::string(invocation.command->name) + " failed: " + Describe(failure));
-    } catch (const std::exception& failure) {
-      return Fail(kFailed, std::string(invocation.command->name) + " failed: " + failure.what());
-    }
-    std::cout.flush();
-  }
-  return kDone;
+  return RunAll(options);
 }

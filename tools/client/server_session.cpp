@@ -12,6 +12,15 @@ namespace {
 
 constexpr const char* kDefaultServer = "corbaloc::1.2@127.0.0.1:5905/DravelFactory";
 
+// The client's ORB options: what every client of this server needs, and a
+// bound on connecting, so that a host that drops packets is reported as
+// unreachable within seconds instead of the system's minutes.
+std::vector<std::string> ClientOrbArgs(const std::vector<std::string>& given) {
+  std::vector<corba::OrbDefault> defaults = corba::ClientOrbDefaults();
+  defaults.push_back({{"clientConnectTimeOutPeriod"}, "clientConnectTimeOutPeriod", "10000"});
+  return corba::WithOrbDefaults(given, defaults);
+}
+
 bool IsReferenceText(const std::string& text) {
   for (const char* scheme : {"IOR:", "corbaloc:", "corbaname:", "file:"}) {
     if (text.rfind(scheme, 0) == 0) return true;
@@ -40,7 +49,7 @@ std::string ResolveServer(const std::optional<std::string>& server) {
   }
   if (IsReferenceText(given)) return given;
   std::ifstream in(given, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + given);
+  if (!in) throw std::runtime_error("cannot read the IOR file " + given);
   return Trimmed(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
@@ -65,7 +74,7 @@ std::string Describe(const CORBA::Exception& failure) {
 
 ServerSession::ServerSession(const std::vector<std::string>& orb_args, const std::string& address,
                              const std::string& instance)
-    : args_(corba::WithOrbDefaults(orb_args, corba::ClientOrbDefaults())) {
+    : args_(ClientOrbArgs(orb_args)) {
   orb_ = CORBA::ORB_init(args_.argc(), args_.argv());
   try {
     CORBA::Object_var reference = orb_->string_to_object(address.c_str());

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
-namespace dravel::corba_test {
+extern char** environ;
+
+namespace dravel::test_support {
 
 namespace {
 
@@ -21,12 +24,45 @@ int RemainingMs(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// The test's environment with `changes` set, as "NAME=value" texts.
+std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    bool replaced = false;
+    for (const auto& [name, value] : changes) replaced = replaced || text.rfind(name + "=", 0) == 0;
+    if (!replaced) env.push_back(text);
+  }
+  for (const auto& [name, value] : changes) env.push_back(name + "=" + value);
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// An output file for the child, opened before fork (open() after fork is
+// allowed too, but a failure is easier to report here). -1 when not wanted.
+int OpenOutput(const std::string& path) {
+  if (path.empty()) return -1;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+  return fd;
+}
+
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options) {
+  std::vector<std::string> arg_texts = argv;
+  std::vector<char*> args = Pointers(arg_texts);
+  std::vector<std::string> env_texts = ChildEnvironment(options.env);
+  std::vector<char*> env = Pointers(env_texts);
+  const int out_file = OpenOutput(options.stdout_file);
+  const int err_file = OpenOutput(options.stderr_file);
+  const char* dir = options.working_dir.empty() ? nullptr : options.working_dir.c_str();
   int to_child[2], from_child[2];
   if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
@@ -34,12 +70,16 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   if (pid_ == 0) {
     // Only async-signal-safe calls between fork and exec.
     dup2(to_child[0], STDIN_FILENO);
-    dup2(from_child[1], STDOUT_FILENO);
+    dup2(out_file >= 0 ? out_file : from_child[1], STDOUT_FILENO);
+    if (err_file >= 0) dup2(err_file, STDERR_FILENO);
     // Nothing else of the test (its ORB's sockets above all) may live on in the child.
     for (int fd = STDERR_FILENO + 1; fd < 4096; ++fd) close(fd);
-    execv(args[0], args.data());
+    if (dir != nullptr && chdir(dir) != 0) _exit(127);
+    execve(args[0], args.data(), env.data());
     _exit(127);
   }
+  if (out_file >= 0) close(out_file);
+  if (err_file >= 0) close(err_file);
   close(to_child[0]);
   close(from_child[1]);
   input_ = to_child[1];
@@ -127,4 +167,4 @@ RunResult Run(const std::vector<std::string>& argv, milliseconds timeout) {
   return result;
 }
 
-}  // namespace dravel::corba_test
+}  // namespace dravel::test_support

@@ -7,20 +7,37 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace dravel::corba_test {
+namespace dravel::test_support {
 
 using std::chrono::milliseconds;
 
+// How the child is set up besides its arguments.
+struct ChildOptions {
+  std::string working_dir;  // empty: the test's current directory
+  // Files that take its standard output / error (appended to, created when
+  // missing). Empty: output goes to the pipe ReadLine() reads, standard error
+  // to the test's own.
+  std::string stdout_file;
+  std::string stderr_file;
+  // Environment variables set (or replaced) in the child; the rest of the
+  // test's environment is inherited.
+  std::vector<std::pair<std::string, std::string>> env;
+};
+
 class ChildProcess {
  public:
-  // Starts argv[0] (a path) with the arguments. Its standard error is the test's.
-  explicit ChildProcess(const std::vector<std::string>& argv);
+  // Starts argv[0] (a path) with the arguments. Throws std::runtime_error
+  // when it cannot be started (a failed exec shows as exit code 127).
+  explicit ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options = {});
   // Kills it (SIGKILL) if it still runs, and reaps it.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
 
   // The next line of its output without the line break; nullopt at its end
   // or when none comes within `timeout`.
@@ -33,6 +50,8 @@ class ChildProcess {
   void Signal(int signal_number);
   // Its exit code (128 + signal when killed), or nullopt if it still runs after `timeout`.
   std::optional<int> Wait(milliseconds timeout);
+  // Whether it has not ended yet (reaps it when it has).
+  bool Running() { return !Wait(milliseconds(0)).has_value(); }
 
  private:
   pid_t pid_ = -1;
@@ -49,4 +68,4 @@ struct RunResult {
 };
 RunResult Run(const std::vector<std::string>& argv, milliseconds timeout = milliseconds(60000));
 
-}  // namespace dravel::corba_test
+}  // namespace dravel::test_support

@@ -1,0 +1,84 @@
+// How dravel-client ends when the server cannot be reached, when a call
+// fails on it, and when it refuses edits: exit code and message.
+#include <gmock/gmock.h>
+
+#include "client_run.h"
+#include "platform/cp1251.h"
+#include "server_harness.h"
+
+namespace dravel::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(ClientFailures, UnreachableServerIsExitCode2) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--server", "corbaloc::1.2@127.0.0.1:1/DravelFactory", "providers"}, {}, "cannot reach the server"},
+      {{"providers"}, {{"DRAVEL_SERVER", "corbaloc::1.2@127.0.0.1:1/DravelFactory"}}, "cannot reach the server"},
+      {{"--server", "/nonexistent/Dravel5.ior", "providers"}, {}, "cannot read the IOR file"},
+      {{"--server", "corbaloc::garbage", "providers"}, {}, "cannot reach the server"},
+  };
+  for (const Case& c : cases) {
+    const ClientRun run = RunClient(c.args, c.env);
+    EXPECT_EQ(run.exit_code, 2) << c.args[0];
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+  }
+}
+
+TEST(ClientFailures, UsageIsExitCode1AndRunsNothing) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"nosuch"}, {"archive", "0"}}) {
+    const ClientRun run = RunClient(args);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_FALSE(run.err.empty());
+  }
+  const ClientRun help = RunClient({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_THAT(help.out, HasSubstr("Exit codes"));
+}
+
+class ClientFailuresOnServer : public test_support::ServerTest {
+ protected:
+  ClientRun Client(const std::vector<std::string>& args) {
+    return RunClient(args, {{"DRAVEL_SERVER", work_dir().File("Dravel5.ior").string()}});
+  }
+};
+
+TEST_F(ClientFailuresOnServer, AFailedCallIsExitCode3AndEndsTheRun) {
+  const ClientRun run = Client({"providers", "--", "fetch", "NoSuchProvider", "--", "providers"});
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(LinesOf(run.out).size(), 32u);  // the first command ran, the last did not
+  EXPECT_THAT(run.err, HasSubstr("fetch: the call failed on the server"));
+
+  // A query that cannot run: the server tells nothing more.
+  const ClientRun bad = Client({"sql", "Provider1", "SELECT * FROM NoSuchTable", "--", "fetch", "Provider1"});
+  EXPECT_EQ(bad.exit_code, 3);
+}
+
+TEST_F(ClientFailuresOnServer, RefusedEditsAreExitCode4WithTheServersMessages) {
+  // Two rows alike in every column: a change of one of them finds both.
+  work_dir().Sql("DB", "INSERT INTO S1 (P0, NAIM, SOKR) VALUES (9, 'Двойник', 'Д'), (9, 'Двойник', 'Д')");
+  const ClientRun run = Client({"update", "Provider1", "--where", "P0=9", "--set", "SOKR=Х", "--all"});
+  EXPECT_EQ(run.exit_code, 4);
+  const auto lines = LinesOf(run.out);
+  // The first refusal undoes everything and ends the applying (--max-errors 0).
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0], "refused: change 1 (P0=9, NAIM=Двойник, SOKR=Д): Update affected more than 1 record.");
+  EXPECT_EQ(lines[1], "Provider1: nothing applied (1 of 2 changes refused; all undone)");
+  EXPECT_THAT(run.err, HasSubstr("update: 1 change refused"));
+  EXPECT_EQ(work_dir().Count("DB", "S1 WHERE SOKR = 'Д'"), 2);  // all undone
+
+  // Keeping what applies: both are refused, the row of P0=1 changes.
+  const ClientRun kept = Client({"sql", "Provider1", "SELECT * FROM S1 WHERE P0 IN (1, 9)", "--", "update",
+                                 "Provider1", "--set", "SOKR=Х", "--all", "--max-errors", "-1"});
+  EXPECT_EQ(kept.exit_code, 4);
+  EXPECT_THAT(kept.out, HasSubstr("Provider1: 2 of 3 changes refused, the others applied"));
+  EXPECT_EQ(work_dir().SqlValue("DB", "SELECT SOKR FROM S1 WHERE P0 = 1"), "Х");
+}
+
+}  // namespace
+}  // namespace dravel::e2e

@@ -1,0 +1,92 @@
+#include "client/command_spec.h"
+
+#include <algorithm>
+
+#include "client/client_errors.h"
+
+namespace dravel::client {
+
+bool CommandArgs::Has(std::string_view name) const {
+  for (const auto& [option, value] : options) {
+    if (option == name) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> CommandArgs::Last(std::string_view name) const {
+  std::optional<std::string> last;
+  for (const auto& [option, value] : options) {
+    if (option == name) last = value;
+  }
+  return last;
+}
+
+std::vector<std::string> CommandArgs::All(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto& [option, value] : options) {
+    if (option == name) values.push_back(value);
+  }
+  return values;
+}
+
+namespace {
+
+const OptionSpec* FindOption(const CommandSpec& spec, std::string_view name) {
+  for (const OptionSpec& option : spec.options) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+// "--name" or "--name=value", the name of lower-case letters, digits and
+// "-". Anything else is an argument, also when it begins with "--" (an SQL
+// text that begins with a comment, say).
+bool LooksLikeOption(const std::string& arg) {
+  if (arg.size() < 3 || !arg.starts_with("--") || arg[2] < 'a' || arg[2] > 'z') return false;
+  const std::size_t end = std::min(arg.find('='), arg.size());
+  for (std::size_t i = 2; i < end; ++i) {
+    const char c = arg[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandArgs ParseCommandArgs(const CommandSpec& spec, std::span<const std::string> args, bool& help) {
+  help = false;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") help = true;
+  }
+  CommandArgs parsed;
+  if (help) return parsed;
+  const std::string command = spec.name;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!LooksLikeOption(arg)) {
+      parsed.positional.push_back(arg);
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const OptionSpec* option = FindOption(spec, name);
+    if (option == nullptr) throw UsageError(command + " has no option " + name);
+    if (option->value == nullptr) {
+      if (equals != std::string::npos) throw UsageError(command + ": " + name + " takes no value");
+      parsed.options.emplace_back(name, "");
+    } else if (equals != std::string::npos) {
+      parsed.options.emplace_back(name, arg.substr(equals + 1));
+    } else {
+      if (i + 1 >= args.size()) throw UsageError(command + ": " + name + " needs " + option->value);
+      parsed.options.emplace_back(name, args[++i]);
+    }
+  }
+  const int count = static_cast<int>(parsed.positional.size());
+  if (count < spec.min_args || (spec.max_args >= 0 && count > spec.max_args)) {
+    throw UsageError(count < spec.min_args ? command + " needs " + spec.synopsis
+                                           : command + ": too many arguments (" + spec.synopsis + ")");
+  }
+  return parsed;
+}
+
+}  // namespace dravel::client

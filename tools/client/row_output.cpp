@@ -1,0 +1,118 @@
+#include "client/row_output.h"
+
+#include <optional>
+
+#include "client/cell_text.h"
+#include "client/client_errors.h"
+#include "client/csv.h"
+#include "client/table_printer.h"
+#include "platform/cp1251.h"
+
+namespace dravel::client {
+
+namespace {
+
+// The selection bound to the fields of the first packet.
+class BoundSelection {
+ public:
+  BoundSelection(const RowSelection& selection, const std::vector<FieldDef>& fields) : fields_(fields) {
+    for (const std::string& name : selection.fields) {
+      const std::optional<std::size_t> index = FindField(fields, name);
+      if (!index) throw UsageError("there is no field " + name);
+      columns_.push_back(*index);
+    }
+    if (columns_.empty()) {
+      for (std::size_t i = 0; i < fields.size(); ++i) columns_.push_back(i);
+    }
+    where_ = BindAssignments(fields, selection.where);
+  }
+
+  const std::vector<std::size_t>& columns() const { return columns_; }
+  const FieldDef& field(std::size_t column) const { return fields_[column]; }
+  bool Wanted(const std::vector<Variant>& row) const { return RowMatches(row, where_); }
+
+ private:
+  std::vector<FieldDef> fields_;
+  std::vector<std::size_t> columns_;
+  std::vector<FieldValue> where_;
+};
+
+class TableOutput : public RowOutput {
+ public:
+  TableOutput(std::ostream& out, RowSelection selection, std::size_t max_width)
+      : out_(out), selection_(std::move(selection)), max_width_(max_width) {}
+
+  void Packet(const DataPacket& packet) override {
+    if (!bound_) Bind(packet.fields);
+    std::vector<std::vector<std::string>> cells;
+    for (const auto& row : packet.rows) {
+      if (!bound_->Wanted(row)) continue;
+      std::vector<std::string> line;
+      for (std::size_t column : bound_->columns()) line.push_back(TableText(bound_->field(column), row[column]));
+      cells.push_back(std::move(line));
+    }
+    printer_->AddRows(cells);
+  }
+
+  void Finish() override {
+    if (printer_) printer_->Finish();
+  }
+
+ private:
+  void Bind(const std::vector<FieldDef>& fields) {
+    bound_.emplace(selection_, fields);
+    std::vector<std::string> headers;
+    std::vector<bool> right;
+    for (std::size_t column : bound_->columns()) {
+      headers.push_back(Cp1251ToUtf8(fields[column].name));
+      right.push_back(IsNumericKind(fields[column].kind));
+    }
+    printer_.emplace(out_, std::move(headers), std::move(right), max_width_);
+  }
+
+  std::ostream& out_;
+  RowSelection selection_;
+  std::size_t max_width_;
+  std::optional<BoundSelection> bound_;
+  std::optional<TablePrinter> printer_;
+};
+
+class CsvOutput : public RowOutput {
+ public:
+  CsvOutput(std::ostream& out, RowSelection selection) : out_(out), selection_(std::move(selection)) {}
+
+  void Packet(const DataPacket& packet) override {
+    if (!bound_) {
+      bound_.emplace(selection_, packet.fields);
+      CsvRecord header;
+      for (std::size_t column : bound_->columns()) header.push_back({Cp1251ToUtf8(packet.fields[column].name)});
+      WriteCsvRecord(out_, header);
+    }
+    for (const auto& row : packet.rows) {
+      if (!bound_->Wanted(row)) continue;
+      CsvRecord record;
+      for (std::size_t column : bound_->columns()) {
+        const Variant& value = row[column];
+        record.push_back({ValueForm(bound_->field(column), value), value.is_null() || value.is_empty()});
+      }
+      WriteCsvRecord(out_, record);
+    }
+  }
+
+  void Finish() override {}
+
+ private:
+  std::ostream& out_;
+  RowSelection selection_;
+  std::optional<BoundSelection> bound_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowOutput> MakeRowOutput(RowFormat format, std::ostream& out, RowSelection selection,
+                                         std::size_t max_width) {
+  if (format == RowFormat::kTable) return std::make_unique<TableOutput>(out, std::move(selection), max_width);
+  return std::make_unique<CsvOutput>(out, std::move(selection));
+}
+
+}  // namespace dravel::client
