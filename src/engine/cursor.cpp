@@ -55,6 +55,13 @@ void MakeNamesUnique(std::vector<FieldDef>& fields) {
   }
 }
 
+bool NamesAny(const std::vector<FieldDef>& fields, const std::string& name) {
+  for (const FieldDef& f : fields) {
+    if (SameName(f.name, name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // What the values of an expression column showed.
@@ -115,13 +122,15 @@ Cursor::Cursor(Connection& connection, const std::string& utf8, const Params& pa
   std::vector<int> expression_fields;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const char* declared = sqlite3_column_decltype(stmt_.get(), first_column_ + static_cast<int>(i));
-    if (declared == nullptr || *declared == '\0') expression_fields.push_back(static_cast<int>(i));
+    if (declared != nullptr && *declared != '\0') continue;
+    // Only the kinds of columns that will be delivered are worth reading ahead for.
+    if (options.declared != nullptr && !NamesAny(*options.declared, fields_[i].name)) continue;
+    expression_fields.push_back(static_cast<int>(i));
   }
   bool read_only_statement = sqlite3_stmt_readonly(stmt_.get()) != 0;
   // A statement with effects must not run twice: its first row has to do.
   if (!expression_fields.empty() && read_only_statement) InferExpressionKinds(params, expression_fields);
 
-  row_.resize(fields_.size());
   int rc = sqlite3_step(stmt_.get());
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) connection_.ThrowError();
   if (!expression_fields.empty() && !read_only_statement) {
@@ -133,6 +142,14 @@ Cursor::Cursor(Connection& connection, const std::string& utf8, const Params& pa
       fields_[f].size = type.size;
     }
   }
+  // The columns are described: now the declared fields, if any, take their place.
+  if (options.declared != nullptr) {
+    BindDeclared(*options.declared);
+  } else {
+    sources_.resize(fields_.size());
+    for (size_t i = 0; i < sources_.size(); ++i) sources_[i].column = static_cast<int>(i);
+  }
+  row_.resize(fields_.size());
   if (rc == SQLITE_ROW) {
     LoadRow();
   } else {
@@ -240,11 +257,26 @@ void Cursor::InferExpressionKinds(const Params& params, const std::vector<int>& 
   }
 }
 
+void Cursor::BindDeclared(const std::vector<FieldDef>& declared) {
+  FieldBinding binding = BindDeclaredFields(declared, fields_);
+  if (!columns_.empty()) {  // an updatable result: appends write the bound columns only
+    std::vector<std::string> bound_columns;
+    bound_columns.reserve(binding.sources.size());
+    for (const FieldSource& source : binding.sources) bound_columns.push_back(columns_[source.column]);
+    columns_ = std::move(bound_columns);
+  }
+  fields_ = std::move(binding.fields);
+  sources_ = std::move(binding.sources);
+}
+
 void Cursor::LoadRow() {
   sqlite3_stmt* stmt = stmt_.get();
   if (first_column_ == 1) rowid_ = sqlite3_column_int64(stmt, 0);
   for (size_t i = 0; i < fields_.size(); ++i) {
-    row_[i] = ReadColumn(stmt, first_column_ + static_cast<int>(i), fields_[i].kind);
+    const FieldSource& source = sources_[i];
+    int col = first_column_ + source.column;
+    row_[i] = source.read == ValueRead::kAsField ? ReadColumn(stmt, col, fields_[i].kind)
+                                                 : ReadBoundValue(stmt, col, fields_[i], source.read);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/connection.h"
+#include "engine/field_binding.h"
 #include "engine/field_def.h"
 #include "engine/params.h"
 #include "platform/variant.h"
@@ -27,11 +28,16 @@ class Cursor {
 
   struct Options {
     bool live = false;  // RequestLive
+    // The query's declared fields, or null: the result's columns are the
+    // fields. Must outlive the constructor only.
+    const std::vector<FieldDef>* declared = nullptr;
   };
 
   // Prepares `utf8` (one statement, "?" markers) with `params` bound, and
   // stands on the first row. The statement yields rows: the caller checked.
-  // Throws DatabaseError with the engine's text.
+  // With declared fields, they are bound to the result's columns (see
+  // BindDeclaredFields) and are the cursor's fields. Throws DatabaseError
+  // with the engine's text, or the binding's.
   Cursor(Connection& connection, const std::string& utf8, const Params& params, Options options);
   Cursor(const Cursor&) = delete;
   Cursor& operator=(const Cursor&) = delete;
@@ -55,6 +61,7 @@ class Cursor {
   void TryMakeUpdatable(const std::string& utf8, const Params& params);
   void BuildFields(bool live);
   void InferExpressionKinds(const Params& params, const std::vector<int>& expression_fields);
+  void BindDeclared(const std::vector<FieldDef>& declared);
   void Step();
   void LoadRow();
 
@@ -65,6 +72,7 @@ class Cursor {
   std::string rowid_name_;     // the name the row id goes by in that table
   std::vector<std::string> columns_;  // updatable result: table column of each field (UTF-8)
   std::vector<FieldDef> fields_;
+  std::vector<FieldSource> sources_;  // the result column of each field, fixed at open
   std::vector<Variant> row_;
   std::int64_t rowid_ = 0;
   bool eof_ = false;

@@ -25,6 +25,11 @@ Query::Query(Session& session, std::string name) : session_(session), name_(std:
 
 Query::~Query() = default;
 
+void Query::SetDeclaredFields(std::vector<FieldDef> fields) {
+  Close();
+  declared_ = std::move(fields);
+}
+
 std::string Query::SqlText() const { return JoinLinesCrLf(sql_); }
 
 void Query::SetSql(TextLines lines) {
@@ -76,7 +81,8 @@ void Query::Open() {
     }
     std::string first_statement = sqlite3_sql(stmt.get());
     stmt.reset();
-    cursor_ = std::make_unique<Cursor>(connection, first_statement, params_, Cursor::Options{request_live_});
+    Cursor::Options options{request_live_, declared_.empty() ? nullptr : &declared_};
+    cursor_ = std::make_unique<Cursor>(connection, first_statement, params_, options);
   } catch (const DatabaseError& e) {
     cursor_.reset();
     Fail(e.what());

@@ -46,6 +46,18 @@ class Query {
   bool request_live() const { return request_live_; }
   void set_request_live(bool live) { request_live_ = live; }
 
+  // Declared fields: a fixed list of fields the query delivers, in this
+  // order, instead of the columns of its result. At each Open() every
+  // declared field is bound to the result column of its name (letter case
+  // ignored), its kind checked by groups (see BindDeclaredFields); columns no
+  // declared field names are not delivered. A binding that fails fails the
+  // open ("Field '%s' not found", "Type mismatch for field '%s', expecting:
+  // %s actual: %s", prefixed like every error of the query). An empty list:
+  // the result's columns are the fields. Closes the query; takes effect at
+  // the next Open().
+  void SetDeclaredFields(std::vector<FieldDef> fields);
+  const std::vector<FieldDef>& declared_fields() const { return declared_; }
+
   // ---- SQL text ----
 
   const TextLines& sql() const { return sql_; }
@@ -91,15 +103,22 @@ class Query {
   // Moves to the next row; at the last row, to eof.
   void Next();
 
-  // The fields of the result, in column order. Read-only: every field of a
-  // query that is not live, and every column that is not a table's column
-  // (an expression) or is an AutoInc column.
+  // The fields of the result, in column order, or the declared fields in
+  // their order (with the read-only marks of their columns). Read-only: every
+  // field of a query that is not live, and every column that is not a table's
+  // column (an expression) or is an AutoInc column.
   const std::vector<FieldDef>& fields() const;
   int field_count() const { return static_cast<int>(fields().size()); }
   // Index of the field of that name (case ignored), -1 when none.
   int FieldIndex(std::string_view name) const;
 
-  // The current row's values, one per field (Null for SQL NULL).
+  // The current row's values, one per field (Null for SQL NULL), each of
+  // its field's kind. A declared field's value is converted from its
+  // column's kind: a Currency column's value behind a Float field is a
+  // double, a SmallInt column's behind an Integer field an integer; a Date
+  // field drops a time of day. A text is delivered whole, however wide its
+  // field is declared. An integer outside the range of its declared field
+  // fails the row: "Value %s of field '%s' is out of range".
   // REQUIRES: !eof().
   const std::vector<Variant>& row() const;
   const Variant& value(int field) const { return row()[field]; }
@@ -129,6 +148,7 @@ class Query {
   std::string name_;
   std::string database_name_;
   bool request_live_ = false;
+  std::vector<FieldDef> declared_;
   TextLines sql_;
   std::string engine_text_;  // the text with markers rewritten, UTF-8
   Params params_;

@@ -11,8 +11,13 @@ namespace {
 // empty text when the change is applied.
 std::string ApplyChange(Session& session, std::string_view alias, const UpdateTarget& target,
                         const std::vector<FieldDef>& fields, const DeltaChange& change) {
-  std::optional<UpdateStatement> statement = BuildUpdateStatement(target, fields, change);
-  if (!statement) return {};  // nothing it may write changed
+  std::optional<UpdateStatement> statement;
+  try {
+    statement = BuildUpdateStatement(target, fields, change);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  if (!statement) return {};  // nothing changed
   Session::Transaction unit(session, alias);
   int rows;
   try {

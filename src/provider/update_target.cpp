@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "engine/names.h"
-#include "engine/storage.h"
 
 namespace dravel {
 namespace {
@@ -167,7 +166,14 @@ UpdateTarget ResolveUpdateTarget(std::string table, const std::vector<FieldDef>&
       continue;
     }
     std::vector<std::string> parts = OriginParts(field.origin);
-    if (parts.size() >= 2 && !SameName(TableNameOfFile(parts[parts.size() - 2]), target.table)) continue;
+    // A column of another table of a join (the engine writes "TABLE.COLUMN")
+    // is not written. A declared origin names a table file ("B0.DB"): its
+    // column is the last part, whatever table the SQL text names now.
+    if (parts.size() >= 2) {
+      const std::string& table_part = parts[parts.size() - 2];
+      bool names_file = table_part.find('.') != std::string::npos;
+      if (!names_file && !SameName(table_part, target.table)) continue;
+    }
     column = parts.back();
   }
   return target;

@@ -30,11 +30,12 @@ struct UpdateTarget {
   std::vector<std::string> columns;
 };
 
-// The column of each field: the last part of its origin when it has one
-// (and none when the origin names another table: its part before the
-// column, a file name such as "B0.DB" standing for its table B0), else the
-// field's name, except for a read-only field without an origin (an
-// expression), which has none.
+// The column of each field: the last part of its origin when it has one,
+// else the field's name, except for a read-only field without an origin (an
+// expression), which has none. An origin "TABLE.COLUMN" of another table
+// than `table` (a column of a join) gives none; a declared origin naming a
+// table file ("B0.DB".P0, DB."FIN.DB".N1) gives its column whatever table
+// the SQL text names.
 UpdateTarget ResolveUpdateTarget(std::string table, const std::vector<FieldDef>& fields);
 
 }  // namespace dravel

@@ -13,6 +13,7 @@
 #include "provider/dataset_provider.h"
 #include "remote/catalogue.h"
 #include "remote/client_count.h"
+#include "remote/field_layouts.h"
 
 namespace dravel {
 namespace {
@@ -34,6 +35,8 @@ void TDravel::LoadDesign() {
     query->set_database_name(std::string(entry.database));
     query->set_request_live(entry.live);
     query->SetSql(TextLines(entry.sql_lines.begin(), entry.sql_lines.end()));
+    if (entry.query == "AdHocQuery") query->SetDeclaredFields(AdHocQueryFields());
+    if (entry.query == "QueryFIN") query->SetDeclaredFields(QueryFinFields());
     auto provider = std::make_unique<TDataSetProvider>(this, std::string(entry.provider), *query);
     BindRequestHandler(*provider, *query, entry);
     queries_.push_back(std::move(query));

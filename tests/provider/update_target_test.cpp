@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp1251.h"
+#include "platform/errors.h"
 #include "provider/update_sql.h"
 
 namespace dravel {
@@ -95,6 +96,46 @@ TEST(BuildUpdateStatement, WhereAllWithNullsAndOnlyChangedWritableColumns) {
   erase.old_values = modify.old_values;
   EXPECT_EQ(BuildUpdateStatement(target, fields, erase)->sql,
             "DELETE FROM \"T\" WHERE \"ID\" = ? AND \"NAME\" IS NULL AND \"SUM\" = ? AND \"RO\" = ?");
+}
+
+TEST(ResolveUpdateTarget, DeclaredOriginsKeepTheirColumnsOnAnotherTable) {
+  // A client pointed AdHocQuery at a copy of B0: the declared origins still
+  // name B0.DB, and their columns are those of the copy.
+  std::vector<FieldDef> fields = {{"P0", FieldKind::kFloat, 0, false, "\"B0.DB\".P0"},
+                                  {"W1", FieldKind::kString, 20, false, "DB.\"B0.DB\".W1"},
+                                  {"SSS", FieldKind::kInteger, 0, false, "Uplan.SSS"}};
+  UpdateTarget target = ResolveUpdateTarget("B0COPY", fields);
+  EXPECT_EQ(target.columns, (std::vector<std::string>{"P0", "W1", ""}));
+}
+
+TEST(BuildUpdateStatement, NeverTouchesRowsItCannotLocateOrWriteNothing) {
+  // Every field is a column of another table of a join.
+  std::vector<FieldDef> fields = {{"A", FieldKind::kInteger, 0, false, "Other.A"},
+                                  {"B", FieldKind::kString, 5, false, "Other.B"}};
+  UpdateTarget target = ResolveUpdateTarget("T", fields);
+  DeltaChange erase;
+  erase.kind = ChangeKind::kDelete;
+  erase.old_values = {Variant::Integer(1), Variant::String("x")};
+  EXPECT_THROW(BuildUpdateStatement(target, fields, erase), Error) << "a DELETE without WHERE";
+
+  DeltaChange modify = erase;
+  modify.kind = ChangeKind::kModify;
+  modify.new_values = {Variant::Integer(2), Variant()};
+  try {
+    BuildUpdateStatement(target, fields, modify);
+    FAIL() << "a change that reaches no column";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Field 'A' cannot be modified");
+  }
+
+  DeltaChange insert;
+  insert.kind = ChangeKind::kInsert;
+  insert.new_values = {Variant::Integer(1), Variant::String("x")};
+  EXPECT_THROW(BuildUpdateStatement(target, fields, insert), Error) << "a row of defaults nobody asked for";
+
+  // A row of a read-only result cannot be inserted either.
+  std::vector<FieldDef> read_only = {{"A", FieldKind::kInteger, 0, true, "T.A"}};
+  EXPECT_THROW(BuildUpdateStatement(ResolveUpdateTarget("T", read_only), read_only, insert), Error);
 }
 
 TEST(QuoteName, DoublesQuotes) { EXPECT_EQ(QuoteName("a\"b"), "\"a\"\"b\""); }
