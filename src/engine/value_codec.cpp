@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/text_codec.h"
+#include "platform/civil_date.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 
@@ -14,36 +15,6 @@ namespace dravel {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86400000;
-
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct Civil {
-  std::int64_t y;
-  unsigned m, d;
-};
-
-Civil CivilFromDays(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {y + (m <= 2), m, d};
-}
-
-const std::int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);  // the day count's zero in Unix days
 
 // A day count split into the day (relative to 1899-12-30) and the time of day.
 struct DayAndTime {
@@ -68,9 +39,9 @@ double Join(std::int64_t day, std::int64_t ms) {
 }
 
 void AppendDate(std::string& out, std::int64_t day) {
-  Civil c = CivilFromDays(day + kEpochOffset);
+  CivilDate c = CivilFromDays(day + kDayCountEpoch);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(c.y), c.m, c.d);
+  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(c.year), c.month, c.day);
   out += buf;
 }
 
@@ -131,7 +102,7 @@ bool ParseDate(std::string_view t, std::int64_t& day) {
   static const int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (d > kMonthDays[m - 1] || (m == 2 && d == 29 && !leap)) return false;
-  day = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kEpochOffset;
+  day = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kDayCountEpoch;
   return true;
 }
 

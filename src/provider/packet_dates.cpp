@@ -3,43 +3,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/civil_date.h"
 #include "provider/packet_values.h"
 
 namespace dravel::packet {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
-constexpr std::int64_t kUnixEpochDays = 25569;  // 1970-01-01 in days since 1899-12-30
 // 0001-01-01 and 10000-01-01 in days since 1899-12-30.
 constexpr double kFirstDay = -693593;
 constexpr double kEndDay = 2958466;
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct Civil {
-  std::int64_t y;
-  unsigned m, d;
-};
-
-Civil CivilFromDays(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
-}
 
 unsigned DaysInMonth(std::int64_t y, unsigned m) {
   static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -56,12 +29,12 @@ char* PutDigits(char* p, unsigned value, int width) {
 }
 
 char* PutDate(char* p, std::int64_t day) {
-  Civil c = CivilFromDays(day - kUnixEpochDays);
-  p = PutDigits(p, static_cast<unsigned>(c.y), 4);
+  CivilDate c = CivilFromDays(day + kDayCountEpoch);
+  p = PutDigits(p, static_cast<unsigned>(c.year), 4);
   *p++ = '-';
-  p = PutDigits(p, c.m, 2);
+  p = PutDigits(p, c.month, 2);
   *p++ = '-';
-  return PutDigits(p, c.d, 2);
+  return PutDigits(p, c.day, 2);
 }
 
 char* PutTime(char* p, std::int64_t ms_of_day) {
@@ -96,7 +69,7 @@ bool ParseDatePart(std::string_view text, std::int64_t& day) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   if (!GetDigits(text, 0, 4, y) || !GetDigits(text, 5, 2, m) || !GetDigits(text, 8, 2, d)) return false;
   if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
-  day = DaysFromCivil(y, m, d) + kUnixEpochDays;
+  day = DaysFromCivil(y, m, d) - kDayCountEpoch;
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "provider/update_sql.h"
 
+#include "engine/connection.h"
 #include "platform/errors.h"
 #include "provider/packet_format.h"
 
@@ -25,7 +26,7 @@ void AppendWhere(const UpdateTarget& target, const std::vector<FieldDef>& fields
     const std::string& column = target.columns[i];
     if (column.empty() || packet::IsBlobKind(fields[i].kind)) continue;
     out.sql += joint;
-    out.sql += QuoteName(column);
+    out.sql += QuoteIdentifier(column);
     joint = " AND ";
     Variant old = ValueAt(change.old_values, i);
     if (old.is_null() || old.is_empty()) {
@@ -50,20 +51,10 @@ bool AnyWritable(const UpdateTarget& target, const std::vector<FieldDef>& fields
 
 }  // namespace
 
-std::string QuoteName(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-  return out;
-}
-
 std::optional<UpdateStatement> BuildUpdateStatement(const UpdateTarget& target, const std::vector<FieldDef>& fields,
                                                     const DeltaChange& change) {
   UpdateStatement out;
-  const std::string table = QuoteName(target.table);
+  const std::string table = QuoteIdentifier(target.table);
   switch (change.kind) {
     case ChangeKind::kInsert: {
       // A row of defaults is a real insert; a row none of whose fields reaches
@@ -75,7 +66,7 @@ std::optional<UpdateStatement> BuildUpdateStatement(const UpdateTarget& target, 
       for (std::size_t i = 0; i < fields.size(); ++i) {
         Variant value = ValueAt(change.new_values, i);
         if (!IsWritable(fields[i], target.columns[i]) || value.is_null() || value.is_empty()) continue;
-        names += (names.empty() ? "" : ", ") + QuoteName(target.columns[i]);
+        names += (names.empty() ? "" : ", ") + QuoteIdentifier(target.columns[i]);
         markers += markers.empty() ? "?" : ", ?";
         out.values.push_back(std::move(value));
         out.kinds.push_back(fields[i].kind);
@@ -98,7 +89,7 @@ std::optional<UpdateStatement> BuildUpdateStatement(const UpdateTarget& target, 
           continue;
         }
         if (any) out.sql += ", ";
-        out.sql += QuoteName(target.columns[i]) + " = ?";
+        out.sql += QuoteIdentifier(target.columns[i]) + " = ?";
         out.values.push_back(std::move(value));
         out.kinds.push_back(fields[i].kind);
         any = true;

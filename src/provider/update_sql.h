@@ -30,10 +30,11 @@ struct UpdateStatement {
 // and not a blob: "c" = ? with the old value, or "c" IS NULL.
 // Writable: a column of the table, neither read-only nor auto-increment.
 // Nullopt for a modification that changes no writable field (nothing to do).
+// Throws Error for a change it must not run: a modification or delete whose
+// row no column locates (it would touch every row), an insert into a table
+// none of the fields reaches, a modification made only to fields that reach
+// no column of the table.
 std::optional<UpdateStatement> BuildUpdateStatement(const UpdateTarget& target, const std::vector<FieldDef>& fields,
                                                     const DeltaChange& change);
-
-// "name" with any quote in it doubled.
-std::string QuoteName(const std::string& name);
 
 }  // namespace dravel

@@ -4,6 +4,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/errors.h"
+#include "engine/connection.h"
 #include "provider/update_sql.h"
 
 namespace dravel {
@@ -138,7 +139,7 @@ TEST(BuildUpdateStatement, NeverTouchesRowsItCannotLocateOrWriteNothing) {
   EXPECT_THROW(BuildUpdateStatement(ResolveUpdateTarget("T", read_only), read_only, insert), Error);
 }
 
-TEST(QuoteName, DoublesQuotes) { EXPECT_EQ(QuoteName("a\"b"), "\"a\"\"b\""); }
+TEST(QuoteIdentifier, DoublesQuotes) { EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\""); }
 
 }  // namespace
 }  // namespace dravel
