@@ -6,12 +6,8 @@
 // makes the table once per run in a temporary directory.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "demo_builder.h"
+#include "demo_dir.h"
 #include "engine/engine_config.h"
 #include "engine/query.h"
 #include "engine/session.h"
@@ -21,25 +17,7 @@
 namespace dravel {
 namespace {
 
-int Rows() {
-  const char* env = std::getenv("DRAVEL_BENCH_ROWS");
-  return env != nullptr ? std::atoi(env) : 100000;
-}
-
-// The demo directory, built at first use and removed at exit.
-const std::filesystem::path& DemoDir() {
-  static struct Dir {
-    std::filesystem::path path;
-    Dir() {
-      std::string pattern = (std::filesystem::temp_directory_path() / "dravel-engine-bench-XXXXXX").string();
-      if (mkdtemp(pattern.data()) == nullptr) std::abort();
-      path = pattern;
-      demo::BuildDemo(path, Rows());
-    }
-    ~Dir() { std::filesystem::remove_all(path); }
-  } dir;
-  return dir.path;
-}
+const std::filesystem::path& DemoDir() { return bench::DemoDir(100000); }
 
 void BM_QueryFetchB0(benchmark::State& state) {
   EngineConfig::Load(FromFsPath(DemoDir() / "engine.conf"));
@@ -61,17 +39,44 @@ void BM_QueryFetchB0(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryFetchB0)->Unit(benchmark::kMillisecond);
 
-// The floor: SQLite stepping the rows and touching each column's text.
+// Opening a query: prepare, first step, field descriptions; then close.
+// The small table S1 (four rows) and B0 (111 fields).
+void BM_QueryOpen(benchmark::State& state) {
+  EngineConfig::Load(FromFsPath(DemoDir() / "engine.conf"));
+  Session session;
+  Query q(session, "Query");
+  q.set_database_name("DB");
+  q.set_request_live(true);
+  q.SetSqlText(state.range(0) == 0 ? "SELECT * FROM S1 ORDER BY P0" : "SELECT * FROM B0");
+  for (auto _ : state) {
+    q.Open();
+    benchmark::DoNotOptimize(q.fields().data());
+    q.Close();
+  }
+}
+BENCHMARK(BM_QueryOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The floor: SQLite stepping the rows and reading each value in its stored
+// form (numbers as numbers: asking for a number's text would format it).
+// Arg 1 reads the file through a memory map instead of read() calls.
 void BM_SqliteStepB0(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open((DemoDir() / "DB" / kDatabaseFileName).c_str(), &db);
+  if (state.range(0) == 1) sqlite3_exec(db, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
   std::int64_t rows = 0;
   for (auto _ : state) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM B0", -1, &stmt, nullptr);
     int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-      for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(sqlite3_column_blob(stmt, c));
+      for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(stmt, c)) {
+          case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c)); break;
+          case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, c)); break;
+          case SQLITE_NULL: break;
+          default: benchmark::DoNotOptimize(sqlite3_column_blob(stmt, c));
+        }
+      }
       ++rows;
     }
     sqlite3_finalize(stmt);
@@ -79,7 +84,7 @@ void BM_SqliteStepB0(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(rows);
 }
-BENCHMARK(BM_SqliteStepB0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteStepB0)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace dravel

@@ -1,4 +1,4 @@
-// Packet encoding, delta parsing, and a whole fetch through a provider over a
+// Packet encoding, packet and delta parsing, and a whole fetch through a provider over a
 // SQLite file, on rows shaped like those of B0 (111 fields, about 6 kB).
 //
 // DRAVEL_BENCH_ROWS sets the row count of the fetch (default 20000); with
@@ -19,6 +19,7 @@
 #include "engine/query.h"
 #include "engine/session.h"
 #include "platform/cp1251.h"
+#include "provider/data_packet_reader.h"
 #include "provider/data_packet_writer.h"
 #include "provider/dataset_provider.h"
 #include "provider/delta_packet.h"
@@ -84,10 +85,29 @@ void BM_WriteDataPacket(benchmark::State& state) {
     benchmark::DoNotOptimize(packet.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(static_cast<int64_t>(rows) * state.iterations());
 }
 BENCHMARK(BM_WriteDataPacket)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The client's side of a fetch: a packet of 1000 B0-shaped rows read back
+// into values.
+void BM_ReadDataPacket(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  DataPacketWriter writer(B0Fields());
+  for (int r = 0; r < rows; ++r) {
+    writer.BeginRow();
+    for (const Variant& v : B0Row(r)) writer.Value(v);
+    writer.EndRow();
+  }
+  const ByteArray packet = writer.Finish();
+  for (auto _ : state) {
+    DataPacket parsed = ReadDataPacket(packet);
+    benchmark::DoNotOptimize(parsed.rows.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(packet.size()) * state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(rows) * state.iterations());
+}
+BENCHMARK(BM_ReadDataPacket)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadDeltaPacket(benchmark::State& state) {
   const int changes = static_cast<int>(state.range(0));
@@ -108,6 +128,7 @@ void BM_ReadDeltaPacket(benchmark::State& state) {
     benchmark::DoNotOptimize(parsed.changes.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(packet.size()) * state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(changes) * state.iterations());
 }
 BENCHMARK(BM_ReadDeltaPacket)->Arg(1000)->Unit(benchmark::kMillisecond);
 

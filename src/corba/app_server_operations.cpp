@@ -1,5 +1,7 @@
 #include "corba/app_server_operations.h"
 
+#include <utility>
+
 #include "corba/operation_call.h"
 
 namespace dravel::corba {
@@ -24,23 +26,23 @@ void ApplyUpdates(OperationCall& call, AppServer& app) {
   enum { kProvider, kDelta, kMaxErrors, kErrorCount, kOwnerData };
   std::int32_t errors = 0;
   Variant owner;
-  const Variant result = app.AS_ApplyUpdates(call.Text(kProvider), call.Value(kDelta), call.Long(kMaxErrors), errors,
-                                             owner);
+  Variant result = app.AS_ApplyUpdates(call.Text(kProvider), call.Value(kDelta), call.Long(kMaxErrors), errors,
+                                       owner);
   call.SetLong(kErrorCount, errors);
   call.SetValue(kOwnerData, owner);
-  call.SetResult(result);
+  call.SetResult(std::move(result));
 }
 
 void GetRecords(OperationCall& call, AppServer& app) {
   enum { kProvider, kCount, kRecsOut, kOptions, kCommandText, kParams, kOwnerData };
   std::int32_t records = 0;
   Variant params, owner;
-  const Variant result = app.AS_GetRecords(call.Text(kProvider), call.Long(kCount), records, call.Long(kOptions),
-                                           call.Text(kCommandText), params, owner);
+  Variant result = app.AS_GetRecords(call.Text(kProvider), call.Long(kCount), records, call.Long(kOptions),
+                                     call.Text(kCommandText), params, owner);
   call.SetLong(kRecsOut, records);
   call.SetValue(kParams, params);
   call.SetValue(kOwnerData, owner);
-  call.SetResult(result);
+  call.SetResult(std::move(result));
 }
 
 void DataRequest(OperationCall& call, AppServer& app) {
@@ -53,17 +55,17 @@ void GetProviderNames(OperationCall& call, AppServer& app) { call.SetResult(app.
 void GetParams(OperationCall& call, AppServer& app) {
   enum { kProvider, kOwnerData };
   Variant owner;
-  const Variant result = app.AS_GetParams(call.Text(kProvider), owner);
+  Variant result = app.AS_GetParams(call.Text(kProvider), owner);
   call.SetValue(kOwnerData, owner);
-  call.SetResult(result);
+  call.SetResult(std::move(result));
 }
 
 void RowRequest(OperationCall& call, AppServer& app) {
   enum { kProvider, kRow, kRequestType, kOwnerData };
   Variant owner;
-  const Variant result = app.AS_RowRequest(call.Text(kProvider), call.Value(kRow), call.Long(kRequestType), owner);
+  Variant result = app.AS_RowRequest(call.Text(kProvider), call.Value(kRow), call.Long(kRequestType), owner);
   call.SetValue(kOwnerData, owner);
-  call.SetResult(result);
+  call.SetResult(std::move(result));
 }
 
 void Execute(OperationCall& call, AppServer& app) {

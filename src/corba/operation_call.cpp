@@ -59,7 +59,20 @@ void OperationCall::SetValue(int index, const Variant& value) {
   VariantToAny(value, slots_.at(static_cast<std::size_t>(index)).any);
 }
 
-void OperationCall::SetResult(const Variant& value) { VariantToAny(value, result_); }
+void OperationCall::SetResult(Variant value) {
+  if (value.kind() != Variant::Kind::kBytes || value.bytes().empty()) return VariantToAny(value, result_);
+  result_bytes_ = std::move(value);
+  const ByteArray& bytes = result_bytes_.bytes();
+  const auto length = static_cast<CORBA::ULong>(bytes.size());
+  // A sequence that borrows the buffer (release false): omniORB only reads it
+  // when it writes the reply, and result_bytes_ outlives result_.
+  CORBA::OctetSeq_var borrowed =
+      new CORBA::OctetSeq(length, length, const_cast<CORBA::Octet*>(bytes.data()), false);
+  result_ <<= borrowed._retn();  // the any owns the sequence object, not the bytes
+  // The wire shows sequence<octet>, not omniORB's typedef around it.
+  CORBA::TypeCode_var plain = CORBA::_tc_OctetSeq->content_type();
+  result_.type(plain);
+}
 
 void OperationCall::Run(omniCallDescriptor* descriptor, omniServant*) {
   auto* call = static_cast<OperationCall*>(descriptor);

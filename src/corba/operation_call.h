@@ -36,7 +36,9 @@ class OperationCall : public omniCallDescriptor {
   Variant Value(int index) const;
   void SetLong(int index, std::int32_t value);
   void SetValue(int index, const Variant& value);
-  void SetResult(const Variant& value);
+  // A byte array (a data packet) is kept, not copied: the reply is written
+  // straight from its buffer.
+  void SetResult(Variant value);
 
  private:
   struct Slot {
@@ -52,7 +54,8 @@ class OperationCall : public omniCallDescriptor {
   const AppServerOperation& operation_;
   AppServer& app_;
   std::vector<Slot> slots_;
-  CORBA::Any result_;
+  Variant result_bytes_;  // a byte-array result; result_ refers to its buffer
+  CORBA::Any result_;     // declared after result_bytes_, so destroyed before it
 };
 
 }  // namespace dravel::corba

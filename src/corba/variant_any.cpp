@@ -1,5 +1,7 @@
 #include "corba/variant_any.h"
 
+#include <omniORB4/anyStream.h>
+
 #include <cstring>
 #include <limits>
 #include <string>
@@ -67,14 +69,25 @@ Variant ToVariant(const CORBA::Any& any, int depth);
 // shows sequence<any> and sequence<octet> with no alias around them.
 CORBA::TypeCode_ptr PlainSequence(CORBA::TypeCode_ptr alias) { return alias->content_type(); }
 
+// The bytes of a sequence<octet>, read from the any's marshalled form: an
+// any that came off the wire holds nothing else, and extracting a sequence
+// first would copy a data packet of many megabytes twice instead of once.
+Variant OctetsToVariant(const CORBA::Any& any) {
+  cdrAnyMemoryStream stream(any.PR_streamToRead(), 1);  // reads the any's buffer in place
+  CORBA::ULong length = 0;
+  length <<= stream;
+  if (!stream.checkInputOverrun(1, length)) Refuse("sequence<octet> longer than its data");
+  ByteArray bytes(length);
+  if (length > 0) stream.get_octet_array(bytes.data(), static_cast<int>(length));
+  return Variant::Bytes(std::move(bytes));
+}
+
 Variant SequenceToVariant(const CORBA::Any& any, CORBA::TypeCode_ptr tc, int depth) {
   CORBA::TypeCode_var content = tc->content_type();
   CORBA::TypeCode_var element = Unaliased(content);
   if (element->kind() == CORBA::tk_octet) {
-    const CORBA::OctetSeq* bytes = nullptr;
-    if (!(any >>= bytes)) Refuse("bounded sequence<octet>");
-    const CORBA::Octet* data = bytes->get_buffer();
-    return Variant::Bytes(ByteArray(data, data + bytes->length()));
+    if (tc->length() != 0) Refuse("bounded sequence<octet>");
+    return OctetsToVariant(any);
   }
   if (element->kind() == CORBA::tk_any) {
     if (depth >= kMaxArrayDepth) Refuse("arrays nested too deep");

@@ -9,12 +9,19 @@ namespace dravel::packet {
 namespace {
 
 // How far the array is extended (and zero-filled) at a time: small enough to
-// stay in the cache until the writer fills it.
+// stay in the cache until the writer fills it. The first steps are smaller
+// and grow with what has been written, so that a small packet in a large
+// reservation touches a few pages instead of a quarter megabyte.
+constexpr std::size_t kFirstStep = 16 << 10;
 constexpr std::size_t kStep = 256 << 10;
 constexpr std::size_t kHugePage = 2 << 20;
 // Below this, a packet is copied into an array of its own size when handed
 // over, so that a small packet does not keep a large reservation.
 constexpr std::size_t kShrinkBelow = 1 << 20;
+// Estimates above kLazyAbove start with kFirstReserve; the rest is reserved
+// when the packet outgrows it (one copy of at most kFirstReserve bytes).
+constexpr std::size_t kLazyAbove = std::size_t{64} << 20;
+constexpr std::size_t kFirstReserve = std::size_t{1} << 20;
 
 // The largest reservation made ahead of need. AddressSanitizer poisons the
 // shadow of a whole block when it is freed, so a sanitized build would pay
@@ -60,12 +67,15 @@ void ReserveAtLeast(ByteArray& bytes, std::size_t need, std::size_t want) {
 
 }  // namespace
 
-PacketBuffer::PacketBuffer(std::size_t capacity) { ReserveAtLeast(bytes_, 0, std::max<std::size_t>(capacity, 64)); }
+PacketBuffer::PacketBuffer(std::size_t capacity) : planned_(capacity) {
+  ReserveAtLeast(bytes_, 0, std::max<std::size_t>(capacity > kLazyAbove ? kFirstReserve : capacity, 64));
+}
 
 void PacketBuffer::Extend(std::size_t n) {
   std::size_t need = size_ + n;
-  if (need > bytes_.capacity()) ReserveAtLeast(bytes_, need, std::max(need, bytes_.capacity() * 2));
-  bytes_.resize(std::min(bytes_.capacity(), std::max(need, bytes_.size() + kStep)));
+  if (need > bytes_.capacity()) ReserveAtLeast(bytes_, need, std::max({need, bytes_.capacity() * 2, planned_}));
+  const std::size_t step = std::clamp(bytes_.size(), kFirstStep, kStep);
+  bytes_.resize(std::min(bytes_.capacity(), std::max(need, bytes_.size() + step)));
 }
 
 ByteArray PacketBuffer::Release() {

@@ -7,7 +7,10 @@
 // handed over (no copy at the end); its capacity is reserved up front from
 // the caller's estimate (address space only: pages are not touched until
 // written), the array is extended in small steps that stay in the cache, and
-// large reservations ask for huge pages, which cut the page faults.
+// large reservations ask for huge pages, which cut the page faults. A very
+// large estimate (all rows of a query, whose size nobody knows) is reserved
+// only once the packet outgrows its first megabyte: mapping and unmapping
+// that much address space costs a small packet more than writing it.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +58,7 @@ class PacketBuffer {
 
   ByteArray bytes_;       // bytes_.size(): the part touched so far
   std::size_t size_ = 0;  // the part written
+  std::size_t planned_;   // the capacity to take when the first reservation is outgrown
 };
 
 }  // namespace dravel::packet

@@ -83,6 +83,27 @@ TEST(VariantAnyTest, SequencesCarryTheirElementType) {
   EXPECT_EQ(any->kind(), CORBA::tk_any);
 }
 
+// An any read off the wire holds its value only in marshalled form; byte
+// arrays are read from it in place. Sizes across omniORB's buffer steps, and
+// contents that show any shift or cut.
+TEST(VariantAnyTest, ByteArraysReadOffTheWireComeBackWhole) {
+  for (std::size_t size : {0u, 1u, 7u, 8193u, 3000017u}) {
+    SCOPED_TRACE(size);
+    ByteArray bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    CORBA::Any sent;
+    VariantToAny(Variant::Bytes(bytes), sent);
+    cdrMemoryStream wire;
+    wire.marshalOctet(1);  // the any does not start the message
+    sent >>= wire;
+    wire.rewindInputPtr();
+    EXPECT_EQ(wire.unmarshalOctet(), 1);
+    CORBA::Any received;
+    received <<= wire;
+    EXPECT_EQ(AnyToVariant(received), Variant::Bytes(bytes));
+  }
+}
+
 TEST(VariantAnyTest, WiderTypesOfOtherOrbsAreRead) {
   const struct {
     std::function<void(CORBA::Any&)> put;
@@ -124,13 +145,19 @@ TEST(VariantAnyTest, TypesWithoutVariantFormAreRefused) {
   DynamicAny::DynAny_var point = factory->create_dyn_any_from_type_code(point_type);
   CORBA::Any_var a_struct = point->to_any();
 
+  // sequence<octet, 4>: only the unbounded sequence is a byte array
+  CORBA::TypeCode_var bounded_type = Orb()->create_sequence_tc(4, CORBA::_tc_octet);
+  DynamicAny::DynAny_var bounded = factory->create_dyn_any_from_type_code(bounded_type);
+  CORBA::Any_var bounded_bytes = bounded->to_any();
+
   CORBA::Any longs, any_in_any, inner, object;
   longs <<= CORBA::LongSeq();
   inner <<= CORBA::Long(1);
   any_in_any <<= inner;
   object <<= CORBA::Object::_nil();
 
-  for (const CORBA::Any* any : std::initializer_list<const CORBA::Any*>{&a_struct.in(), &longs, &any_in_any, &object}) {
+  for (const CORBA::Any* any :
+       std::initializer_list<const CORBA::Any*>{&a_struct.in(), &bounded_bytes.in(), &longs, &any_in_any, &object}) {
     SCOPED_TRACE(KindOf(*any));
     try {
       AnyToVariant(*any);

@@ -1,0 +1,233 @@
+// call_client: the remote side of the benchmark, one measurement per run.
+// Prints the figure alone on standard output; notes go to standard error.
+//
+//   call_client calls   SERVER [--provider P] [--text SQL] [--seconds S] [--start-at UNIXMS]
+//       AS_DataRequest round trips on one server object; prints calls/s.
+//   call_client echo    ECHO [--seconds S] [--start-at UNIXMS]
+//       Echo::Call round trips with one small any; prints calls/s.
+//   call_client connect SERVER [--clients N] [--provider P] [--fresh-orb]
+//       CreateInstance and a first fetch of all rows of P, N times in this
+//       process; prints milliseconds per client. --fresh-orb starts a new ORB
+//       (so a new connection) for every client.
+//   call_client objects SERVER --pid PID [--count N]
+//       Makes N server objects, each with both database connections open,
+//       and prints the growth of process PID's resident memory per object
+//       (kB).
+//
+// SERVER is the factory (IOR file or text), ECHO the echo server's; -ORB
+// options may follow anywhere.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Dravel5.hh"
+#include "bench_orb.h"
+#include "corba/variant_any.h"
+#include "corba/wide_text.h"
+#include "echo.hh"
+#include "platform/cp1251.h"
+
+namespace dravel::bench {
+namespace {
+
+struct Options {
+  std::string mode;
+  std::string server;
+  std::string provider = "Provider1";
+  std::string text = "SELECT * FROM S1";
+  double seconds = 3;
+  std::int64_t start_at = 0;
+  int clients = 100;
+  int count = 1000;
+  long pid = 0;
+  bool fresh_orb = false;
+  std::vector<std::string> orb_args;
+};
+
+[[noreturn]] void Usage() {
+  std::fprintf(stderr,
+               "usage: call_client calls|echo|connect|objects SERVER [--provider P] [--text SQL] [--seconds S]\n"
+               "         [--start-at UNIXMS] [--clients N] [--fresh-orb] [--count N] [--pid PID] [-ORBx v]...\n");
+  std::exit(2);
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  o.orb_args.emplace_back(argv[0]);
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Usage();
+      return argv[++i];
+    };
+    if (arg.rfind("-ORB", 0) == 0) {
+      o.orb_args.push_back(arg);
+      o.orb_args.push_back(value());
+    } else if (arg == "--provider") {
+      o.provider = value();
+    } else if (arg == "--text") {
+      o.text = value();
+    } else if (arg == "--seconds") {
+      o.seconds = std::atof(value().c_str());
+    } else if (arg == "--start-at") {
+      o.start_at = std::atoll(value().c_str());
+    } else if (arg == "--clients") {
+      o.clients = std::atoi(value().c_str());
+    } else if (arg == "--count") {
+      o.count = std::atoi(value().c_str());
+    } else if (arg == "--pid") {
+      o.pid = std::atol(value().c_str());
+    } else if (arg == "--fresh-orb") {
+      o.fresh_orb = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      Usage();
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) Usage();
+  o.mode = positional[0];
+  o.server = positional[1];
+  return o;
+}
+
+CORBA::WChar* Wide(const std::string& utf8) { return corba::NewCorbaWide(Cp1251ToUtf16(Utf8ToCp1251(utf8))); }
+
+Dravel5::IDravel_ptr NewServerObject(const BenchOrb& orb, const std::string& server) {
+  CORBA::Object_var reference = orb.Resolve(server);
+  Dravel5::DravelFactory_var factory = Dravel5::DravelFactory::_narrow(reference);
+  if (CORBA::is_nil(factory)) throw std::runtime_error("not a DravelFactory: " + server);
+  return factory->CreateInstance("bench");
+}
+
+// All rows of the provider's current text; returns how many came.
+CORBA::Long FetchAll(Dravel5::IDravel_ptr object, const CORBA::WChar* provider) {
+  CORBA::WString_var no_text = Wide("");
+  CORBA::Any_var params, owner;
+  CORBA::Long records = 0;
+  CORBA::Any_var packet = object->AS_GetRecords(provider, -1, records, 0, no_text.in(), params.out(), owner.out());
+  return records;
+}
+
+double Calls(const Options& o) {
+  BenchOrb orb(o.orb_args);
+  Dravel5::IDravel_var object = NewServerObject(orb, o.server);
+  CORBA::WString_var provider = Wide(o.provider);
+  CORBA::Any request;
+  corba::VariantToAny(Variant::String(Utf8ToCp1251(o.text)), request);
+  auto call = [&] { CORBA::Any_var reply = object->AS_DataRequest(provider.in(), request); };
+  for (int i = 0; i < 200; ++i) call();  // connection, code sets, caches
+  WaitUntilUnixMs(o.start_at);
+  return CallRate(o.seconds, call);
+}
+
+double Echo(const Options& o) {
+  BenchOrb orb(o.orb_args);
+  CORBA::Object_var reference = orb.Resolve(o.server);
+  DravelBench::Echo_var echo = DravelBench::Echo::_narrow(reference);
+  if (CORBA::is_nil(echo)) throw std::runtime_error("not an Echo: " + o.server);
+  CORBA::Any value;
+  corba::VariantToAny(Variant::String(Utf8ToCp1251(o.text)), value);
+  auto call = [&] { CORBA::Any_var reply = echo->Call(value); };
+  for (int i = 0; i < 200; ++i) call();
+  WaitUntilUnixMs(o.start_at);
+  return CallRate(o.seconds, call);
+}
+
+// One client's start: a new object and its first packet.
+void ConnectOnce(const BenchOrb& orb, const std::string& server, const CORBA::WChar* provider,
+                 std::vector<Dravel5::IDravel_var>& keep) {
+  Dravel5::IDravel_var object = NewServerObject(orb, server);
+  if (FetchAll(object, provider) <= 0) throw std::runtime_error("the first fetch delivered no rows");
+  keep.push_back(object._retn());
+}
+
+double Connect(const Options& o) {
+  CORBA::WString_var provider = Wide(o.provider);
+  if (o.fresh_orb) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < o.clients; ++i) {
+      BenchOrb orb(o.orb_args);  // its connection closes, and the server lets the object go
+      std::vector<Dravel5::IDravel_var> keep;
+      ConnectOnce(orb, o.server, provider.in(), keep);
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / o.clients;
+  }
+  BenchOrb orb(o.orb_args);
+  // The objects stay until the ORB goes: a server object lives as long as
+  // its client's connection, which all of them share here.
+  std::vector<Dravel5::IDravel_var> keep;
+  ConnectOnce(orb, o.server, provider.in(), keep);  // the connection itself
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < o.clients; ++i) ConnectOnce(orb, o.server, provider.in(), keep);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / o.clients;
+}
+
+long ResidentKb(long pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  throw std::runtime_error("no VmRSS for process " + std::to_string(pid));
+}
+
+// The growth per object, with a DB provider and a DBU provider fetched on
+// each, so that both of its database connections are open.
+double Objects(const Options& o) {
+  if (o.pid <= 0) Usage();
+  BenchOrb orb(o.orb_args);
+  CORBA::WString_var on_db = Wide("Provider1");
+  CORBA::WString_var on_dbu = Wide("ProvTip");
+  std::vector<Dravel5::IDravel_var> keep;
+  auto make = [&] {
+    Dravel5::IDravel_var object = NewServerObject(orb, o.server);
+    FetchAll(object, on_db);
+    FetchAll(object, on_dbu);
+    keep.push_back(object._retn());
+  };
+  for (int i = 0; i < 20; ++i) make();  // first-use costs of the process
+  usleep(200000);
+  const long before = ResidentKb(o.pid);
+  for (int i = 0; i < o.count; ++i) make();
+  usleep(200000);
+  const long after = ResidentKb(o.pid);
+  std::fprintf(stderr, "server resident: %ld kB before, %ld kB after %d objects\n", before, after, o.count);
+  return static_cast<double>(after - before) / o.count;
+}
+
+}  // namespace
+}  // namespace dravel::bench
+
+int main(int argc, char** argv) {
+  using namespace dravel::bench;
+  const Options options = Parse(argc, argv);
+  try {
+    double figure = 0;
+    if (options.mode == "calls") {
+      figure = Calls(options);
+    } else if (options.mode == "echo") {
+      figure = Echo(options);
+    } else if (options.mode == "connect") {
+      figure = Connect(options);
+    } else if (options.mode == "objects") {
+      figure = Objects(options);
+    } else {
+      Usage();
+    }
+    std::printf("%.4f\n", figure);
+    return 0;
+  } catch (const CORBA::Exception& failure) {
+    std::fprintf(stderr, "call_client: %s failed: %s\n", options.mode.c_str(), failure._name());
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "call_client: %s failed: %s\n", options.mode.c_str(), failure.what());
+  }
+  return 1;
+}

@@ -1,0 +1,54 @@
+# Timing, medians and ratios for bench/run.sh (sourced).
+
+# Wall seconds of a command, its output discarded. A failing command ends
+# the run.
+wall_seconds() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>>"$LOG" || die "failed: $*"
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }'
+}
+
+# The median of the numbers given.
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
+    END { printf "%.4g", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }'; }
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a < b ? a : b) }'; }
+sum() { printf '%s\n' "$@" | awk '{ s += $1 } END { printf "%.4f", s }'; }
+
+# "yes" when `value` meets `op` `target` (op: <= or >=).
+holds() {
+  awk -v v="$1" -v op="$2" -v t="$3" 'BEGIN { ok = (op == "<=") ? (v <= t) : (v >= t); print (ok ? "yes" : "no") }'
+}
+
+# CPU seconds (user + system) used so far by a process, its threads and its
+# reaped children, plus its live children (a database server's backends).
+tree_cpu_seconds() {
+  local pid=$1 ticks=0 child
+  ticks=$(awk '{ print $14 + $15 + $16 + $17 }' "/proc/$pid/stat")
+  for child in $(ps -o pid= --ppid "$pid"); do
+    [[ -r /proc/$child/stat ]] || continue
+    ticks=$((ticks + $(awk '{ print $14 + $15 }' "/proc/$child/stat" 2>/dev/null || echo 0)))
+  done
+  awk -v t="$ticks" -v hz="$CLK_TCK" 'BEGIN { printf "%.3f", t / hz }'
+}
+
+# Runs a command like wall_seconds and also reports the CPU seconds it took,
+# with those of the server process `server_pid` (0: none) in that time:
+# prints "WALL CPU".
+wall_and_cpu() {
+  local server_pid=$1
+  shift
+  local before=0 after=0 times
+  [[ $server_pid != 0 ]] && before=$(tree_cpu_seconds "$server_pid")
+  local start=$EPOCHREALTIME
+  times=$( { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>>"$LOG"; } 2>&1 ) || die "failed: $*"
+  local end=$EPOCHREALTIME
+  sleep 0.05  # lets a database server reap the backend that served the call
+  [[ $server_pid != 0 ]] && after=$(tree_cpu_seconds "$server_pid")
+  awk -v a="$start" -v b="$end" -v t="$times" -v s0="$before" -v s1="$after" \
+    'BEGIN { n = split(t, l, "\n"); split(l[n], u, " "); printf "%.4f %.3f\n", b - a, u[1] + u[2] + s1 - s0 }'
+}

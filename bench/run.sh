@@ -1,0 +1,333 @@
+#!/usr/bin/env bash
+# The benchmark, in one command: builds the release binaries, makes the large
+# demo data, starts Dravel5 (offscreen), a PostgreSQL 15 server with the same
+# B0 and a bare omniORB echo server, all on loopback, then runs each
+# comparison A (ours) against B (the reference) in alternating rounds and
+# writes the medians of the ratios A/B to bench/RESULTS.md. Everything it
+# started is stopped on exit. bench/README.md describes the comparisons.
+#
+# Settings (environment):
+#   DRAVEL_BENCH_BUILD    build directory (default build/bench)
+#   DRAVEL_BENCH_ROWS     rows of B0 (default 100000)
+#   DRAVEL_BENCH_ROUNDS   rounds of each comparison (default 5)
+#   DRAVEL_BENCH_SECONDS  length of each timed call loop (default 3)
+#   DRAVEL_BENCH_CLIENTS  clients in the connection comparison (default 100)
+#   DRAVEL_BENCH_OBJECTS  server objects in the memory figure (default 1000)
+#   DRAVEL_BENCH_MICRO    0 skips the Google Benchmark programs (default 1)
+#   DRAVEL_BENCH_RESULTS  where the results go (default bench/RESULTS.md)
+set -euo pipefail
+export LC_ALL=C
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${DRAVEL_BENCH_BUILD:-$ROOT/build/bench}
+ROWS=${DRAVEL_BENCH_ROWS:-100000}
+ROUNDS=${DRAVEL_BENCH_ROUNDS:-5}
+RUN_SECONDS=${DRAVEL_BENCH_SECONDS:-3}
+CLIENTS=${DRAVEL_BENCH_CLIENTS:-100}
+OBJECTS=${DRAVEL_BENCH_OBJECTS:-1000}
+MICRO=${DRAVEL_BENCH_MICRO:-1}
+RESULTS=${DRAVEL_BENCH_RESULTS:-$ROOT/bench/RESULTS.md}
+CLK_TCK=$(getconf CLK_TCK)
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/dravel-bench.XXXXXX")
+chmod 755 "$WORK"  # the database server's own user works inside it
+LOG=$WORK/bench.log
+SERVER_PID=
+ECHO_PID=
+
+die() {
+  echo "bench: $*" >&2
+  exit 1
+}
+note() { echo "bench: $*" >&2; }
+
+source "$ROOT/bench/lib/measure.sh"
+source "$ROOT/bench/lib/postgres.sh"
+
+stop_all() {
+  local status=$? pid
+  set +e
+  for pid in $SERVER_PID $ECHO_PID; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  pg_stop
+  if ((status != 0)) && [[ -f $LOG ]]; then
+    echo "bench: last lines of the log:" >&2
+    tail -n 20 "$LOG" >&2
+  fi
+  rm -rf "$WORK"
+  exit "$status"
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+# ---- set-up ----------------------------------------------------------------
+
+note "installing what is missing"
+"$ROOT/scripts/setup.sh"
+"$ROOT/bench/setup.sh"
+
+note "building in $BUILD"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVEL_SANITIZE=none -DDRAVEL_TESTS=OFF \
+  -DDRAVEL_BENCH=ON >>"$LOG"
+cmake --build "$BUILD" -j "$(nproc)" >>"$LOG"
+CLIENT=$BUILD/tools/dravel-client
+CALLS=$BUILD/bench/call_client
+
+note "making the demo data (B0: $ROWS rows)"
+DEMO=$WORK/demo
+"$BUILD/demo/dravel-demo" --b0-rows "$ROWS" "$DEMO" >>"$LOG"
+SQLITE_B0=$DEMO/DB/dravel.sqlite
+
+note "starting Dravel5"
+(
+  cd "$DEMO"
+  ulimit -n "$(ulimit -Hn)"  # every object holds its database files open
+  QT_QPA_PLATFORM=offscreen exec "$BUILD/src/host/Dravel5" -ORBendPoint giop:tcp:127.0.0.1:0
+) >>"$LOG" 2>&1 &
+SERVER_PID=$!
+IOR=$DEMO/Dravel5.ior
+
+note "starting the echo server"
+ECHO_IOR=$WORK/echo.ior
+"$BUILD/bench/echo_server" "$ECHO_IOR" >>"$LOG" 2>&1 &
+ECHO_PID=$!
+
+for _ in $(seq 300); do
+  [[ -s $IOR && -s $ECHO_IOR ]] && break
+  kill -0 "$SERVER_PID" 2>/dev/null || die "Dravel5 ended at start"
+  sleep 0.1
+done
+[[ -s $IOR && -s $ECHO_IOR ]] || die "the servers wrote no IOR"
+
+note "starting PostgreSQL and loading B0"
+pg_start "$WORK/pg"
+pg_load_b0 "$SQLITE_B0" "$WORK/b0.csv"
+rm -f "$WORK/b0.csv"
+echo 'SELECT 1;' >"$WORK/select1.sql"
+
+# ---- the commands compared ------------------------------------------------
+
+fetch_ours() { "$CLIENT" --server "$IOR" fetch AdHocProvider --csv; }
+fetch_pg() {
+  "$PSQL" -X -q -h 127.0.0.1 -p "$PG_PORT" -U bench -d bench -c "\\copy $1 TO '/dev/null' WITH (FORMAT csv)"
+}
+fetch_sqlite() { sqlite3 -csv "$SQLITE_B0" "SELECT * FROM B0"; }
+
+# 8 client processes that start measuring at the same instant; prints the
+# sum of their calls per second.
+calls_8() {
+  local start_at pids=() outs=() i
+  start_at=$(($(date +%s%3N) + 2000))
+  for i in $(seq 8); do
+    outs+=("$WORK/calls.$i")
+    "$CALLS" "$1" "$2" --seconds "$RUN_SECONDS" --start-at "$start_at" >"$WORK/calls.$i" 2>>"$LOG" &
+    pids+=($!)
+  done
+  for i in "${pids[@]}"; do wait "$i" || die "a call client failed"; done
+  sum $(cat "${outs[@]}")
+}
+
+figure() {
+  local value
+  value=$("$@" 2>>"$LOG") || die "failed: $*"
+  [[ -n $value ]] || die "no figure from: $*"
+  echo "$value"
+}
+
+# One side of each comparison; each sets the figures it measures.
+a_fetch() { wall_and_cpu "$SERVER_PID" fetch_ours >"$WORK/t" && read -r f_ours c_ours <"$WORK/t"; }
+b_fetch() {
+  wall_and_cpu "$PG_PID" fetch_pg b0 >"$WORK/t" && read -r f_pg c_pg <"$WORK/t"
+  wall_and_cpu "$PG_PID" fetch_pg b0_tuned >"$WORK/t" && read -r f_pgt c_pgt <"$WORK/t"
+  wall_and_cpu 0 fetch_sqlite >"$WORK/t" && read -r f_sq c_sq <"$WORK/t"
+}
+a_calls() { calls=$(figure "$CALLS" calls "$IOR" --seconds "$RUN_SECONDS"); }
+b_calls() {
+  tps=$(figure pgbench_tps "$WORK/select1.sql" -c 1 -M prepared -T "$RUN_SECONDS")
+  echo_calls=$(figure "$CALLS" echo "$ECHO_IOR" --seconds "$RUN_SECONDS")
+}
+a_calls8() { calls8=$(calls_8 calls "$IOR"); }
+b_calls8() { tps8=$(figure pgbench_tps "$WORK/select1.sql" -c 8 -j 2 -M prepared -T "$RUN_SECONDS"); }
+a_connect() {
+  connect=$(figure "$CALLS" connect "$IOR" --clients "$CLIENTS")
+  connect_fresh=$(figure "$CALLS" connect "$IOR" --clients "$((CLIENTS / 4))" --fresh-orb)
+}
+b_connect() { tps_connect=$(figure pgbench_tps "$WORK/select1.sql" -C -c 1 -T "$RUN_SECONDS"); }
+
+# Runs the A and the B of one comparison one right after the other: A first
+# in odd rounds, B first in even ones, so that a drifting machine favours
+# neither side.
+both() {
+  if ((round % 2)); then "$1"; "$2"; else "$2"; "$1"; fi
+}
+
+# ---- the rounds -----------------------------------------------------------
+
+note "warming up"
+wall_seconds fetch_ours >/dev/null
+wall_seconds fetch_pg b0 >/dev/null
+wall_seconds fetch_pg b0_tuned >/dev/null
+wall_seconds fetch_sqlite >/dev/null
+
+declare -a A_CALLS A_CONNECT R_FETCH_PG R_FETCH_SQLITE R_FETCH_CPU_PG R_FETCH_CPU_SQLITE R_TUNED R_PG_SQLITE \
+  R_CALLS_PG R_CALLS_ECHO R_CALLS8 R_CONNECT R_CONNECT_FRESH
+for round in $(seq "$ROUNDS"); do
+  note "round $round of $ROUNDS"
+  both a_fetch b_fetch
+  both a_calls b_calls
+  both a_calls8 b_calls8
+  both a_connect b_connect
+  A_CALLS+=("$calls")
+  A_CONNECT+=("$connect")
+  f_best=$(smaller "$f_pg" "$f_pgt")
+  c_best=$([[ $f_best == "$f_pg" ]] && echo "$c_pg" || echo "$c_pgt")
+  R_FETCH_PG+=("$(ratio "$f_ours" "$f_best")")
+  R_FETCH_SQLITE+=("$(ratio "$f_ours" "$f_sq")")
+  R_FETCH_CPU_PG+=("$(ratio "$c_ours" "$c_best")")
+  R_FETCH_CPU_SQLITE+=("$(ratio "$c_ours" "$c_sq")")
+  R_TUNED+=("$(ratio "$f_pg" "$f_pgt")")
+  R_PG_SQLITE+=("$(ratio "$f_best" "$f_sq")")
+  R_CALLS_PG+=("$(ratio "$calls" "$tps")")
+  R_CALLS_ECHO+=("$(ratio "$calls" "$echo_calls")")
+  R_CALLS8+=("$(ratio "$calls8" "$tps8")")
+  # latency of a new client: ours in ms; pgbench -C's TPS includes the
+  # reconnection, so 1000 / TPS is its time per new connection and query.
+  R_CONNECT+=("$(ratio "$connect" "$(awk -v t="$tps_connect" 'BEGIN { print 1000 / t }')")")
+  R_CONNECT_FRESH+=("$(ratio "$connect_fresh" "$(awk -v t="$tps_connect" 'BEGIN { print 1000 / t }')")")
+  note "  fetch ours/pg ${R_FETCH_PG[-1]} ours/sqlite ${R_FETCH_SQLITE[-1]}; calls ours/pgbench ${R_CALLS_PG[-1]}" \
+    "ours/echo ${R_CALLS_ECHO[-1]}; 8 clients ${R_CALLS8[-1]}; connect ${R_CONNECT[-1]}"
+done
+
+note "server memory per object ($OBJECTS objects)"
+MEMORY_KB=$(figure "$CALLS" objects "$IOR" --pid "$SERVER_PID" --count "$OBJECTS")
+MEMORY_MB=$(awk -v k="$MEMORY_KB" 'BEGIN { printf "%.3f", k / 1024 }')
+
+# ---- micro-benchmarks -----------------------------------------------------
+
+MICRO_ROWS=()
+if [[ $MICRO == 1 ]]; then
+  note "micro-benchmarks"
+  # program [filter]: "name cpu-ns-per-iteration cpu-ns-per-item" lines
+  gbench() {
+    DRAVEL_BENCH_DEMO=$DEMO "$BUILD/bench/$1" --benchmark_filter="${2:-.}" --benchmark_format=csv 2>>"$LOG" |
+      awk -F, '/^"?BM_/ {
+        gsub(/"/, "", $1); unit = $5; gsub(/"/, "", unit)
+        f = (unit == "ms") ? 1e6 : (unit == "us") ? 1e3 : (unit == "s") ? 1e9 : 1
+        printf "%s %.1f %.3f\n", $1, $4 * f, ($7 > 0 ? 1e9 / $7 : 0)
+      }'
+  }
+  declare -A NS PER_ROW
+  while read -r name ns per_item; do
+    NS[$name]=$ns
+    PER_ROW[$name]=$per_item
+  done < <(
+    gbench packet_bench 'BM_(Write|Read)'
+    gbench engine_bench
+    gbench server_object_bench
+    gbench fetch_bench
+  )
+  for name in BM_QueryFetchB0 BM_SqliteStepB0/0 BM_SqliteStepB0/1 BM_ServerFetchB0/iterations:1 \
+    BM_WriteDataPacket/1000 BM_ReadDataPacket/1000 BM_ClientReadPackets BM_ClientCsvPackets \
+    BM_ReadDeltaPacket/1000 BM_QueryOpen/0 BM_QueryOpen/1 BM_ProviderLookup/31 BM_DataRequest \
+    BM_CreateAndFirstFetch; do
+    [[ -n ${NS[$name]:-} ]] || die "micro-benchmark $name gave no figure"
+  done
+  MEDIAN_CALL_NS=$(awk -v c="$(median "${A_CALLS[@]}")" 'BEGIN { print 1e9 / c }')
+  MEDIAN_CONNECT_NS=$(awk -v c="$(median "${A_CONNECT[@]}")" 'BEGIN { print c * 1e6 }')
+  micro() { MICRO_ROWS+=("| $1 | $(awk -v v="$2" 'BEGIN { printf "%.3g", v }') |"); }
+  SQLITE_ROW=${PER_ROW[BM_SqliteStepB0/0]}
+  micro "engine read of B0, values as Variants / SQLite stepping B0 alone (per row)" \
+    "$(ratio "${PER_ROW[BM_QueryFetchB0]}" "$SQLITE_ROW")"
+  micro "SQLite stepping B0 through a memory map / through read() calls" \
+    "$(ratio "${PER_ROW[BM_SqliteStepB0/1]}" "$SQLITE_ROW")"
+  micro "server's whole fetch of B0 in packets of 1000 / SQLite stepping B0 alone (per row)" \
+    "$(ratio "${PER_ROW[BM_ServerFetchB0/iterations:1]}" "$SQLITE_ROW")"
+  micro "packet encoding of B0-shaped Variants / SQLite step (per row)" \
+    "$(ratio "${PER_ROW[BM_WriteDataPacket/1000]}" "$SQLITE_ROW")"
+  micro "client: packet parsing / SQLite step (per row of B0)" \
+    "$(ratio "${PER_ROW[BM_ClientReadPackets]}" "$SQLITE_ROW")"
+  micro "client: packet parsing and CSV / SQLite step (per row of B0)" \
+    "$(ratio "${PER_ROW[BM_ClientCsvPackets]}" "$SQLITE_ROW")"
+  micro "packet parsing / packet encoding (per row, B0 shape)" \
+    "$(ratio "${PER_ROW[BM_ReadDataPacket/1000]}" "${PER_ROW[BM_WriteDataPacket/1000]}")"
+  micro "delta parsing per changed row / packet encoding per row" \
+    "$(ratio "${PER_ROW[BM_ReadDeltaPacket/1000]}" "${PER_ROW[BM_WriteDataPacket/1000]}")"
+  micro "opening a query on S1 / on B0" "$(ratio "${NS[BM_QueryOpen/0]}" "${NS[BM_QueryOpen/1]}")"
+  micro "provider lookup, last of 32 / the data request it serves (in process)" \
+    "$(ratio "${NS[BM_ProviderLookup/31]}" "${NS[BM_DataRequest]}")"
+  micro "data request in process / the remote call (median, one client)" \
+    "$(ratio "${NS[BM_DataRequest]}" "$MEDIAN_CALL_NS")"
+  micro "new server object and first fetch in process / the remote connect (median)" \
+    "$(ratio "${NS[BM_CreateAndFirstFetch]}" "$MEDIAN_CONNECT_NS")"
+fi
+
+# ---- results --------------------------------------------------------------
+
+row() {  # what, A, B, ratios..., with target op and value as the last two
+  local what=$1 a=$2 b=$3 op=${*: -2:1} target=${*: -1}
+  local ratios=("${@:4:$#-5}")
+  local m
+  m=$(median "${ratios[@]}")
+  if [[ $target == - ]]; then
+    printf '| %s | %s | %s | %s | - | - | %s |\n' "$what" "$a" "$b" "$m" "${ratios[*]}"
+  else
+    printf '| %s | %s | %s | %s | %s %s | %s | %s |\n' "$what" "$a" "$b" "$m" "$op" "$target" \
+      "$(holds "$m" "$op" "$target")" "${ratios[*]}"
+  fi
+}
+
+{
+  echo "Machine: $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)," \
+    "Linux $(uname -r); $(date -u '+%Y-%m-%d %H:%M UTC'); load average at the end" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)."
+  echo
+  echo "B0: $ROWS rows of 111 fields. $ROUNDS rounds, A and B alternating; each figure is the median of the"
+  echo "rounds' ratios A/B (times: lower is better for A; rates: higher is better for A)."
+  echo "Produced by \`bench/run.sh\`; see bench/README.md."
+  echo
+  echo "| What | A (ours) | B (reference) | A/B median | target | holds | ratios per round |"
+  echo "|---|---|---|---|---|---|---|"
+  row "Fetch all of B0 to CSV on /dev/null, time" "dravel-client fetch --csv (packets of 1000)" \
+    "psql \`\\copy\` to CSV, faster of default and tuned table" "${R_FETCH_PG[@]}" "<=" 1.0
+  row "same, time" "same" "sqlite3 -csv" "${R_FETCH_SQLITE[@]}" "<=" 0.8
+  row "same, CPU time of client and server" "same" "psql and PostgreSQL, faster table" "${R_FETCH_CPU_PG[@]}" "<=" -
+  row "same, CPU time of client and server" "same" "sqlite3 -csv" "${R_FETCH_CPU_SQLITE[@]}" "<=" -
+  row "Small calls, one client, calls/s" "AS_DataRequest on Provider1" "pgbench SELECT 1 -c 1 -M prepared" \
+    "${R_CALLS_PG[@]}" ">=" 1.5
+  row "same" "same" "bare omniORB call with one small any" "${R_CALLS_ECHO[@]}" ">=" 0.8
+  row "Small calls, 8 clients, calls/s in total" "8 processes" "pgbench -c 8 -j 2 -M prepared" \
+    "${R_CALLS8[@]}" ">=" 1.0
+  row "Connecting, time per client" "CreateInstance + first fetch of Provider1, one process" \
+    "pgbench -C (1000 / TPS)" "${R_CONNECT[@]}" "<=" 0.1
+  row "same, a new ORB and connection per client" "same, --fresh-orb" "same" "${R_CONNECT_FRESH[@]}" "<=" -
+  echo
+  echo "Memory: resident growth of the server per live server object with both database connections open"
+  echo "($OBJECTS objects): $MEMORY_MB MB (target <= 1 MB: $(holds "$MEMORY_MB" "<=" 1))."
+  echo
+  echo "Orientation: PostgreSQL's default table / its tuned table (\`\\copy\` time): $(median "${R_TUNED[@]}");" \
+    "PostgreSQL's faster table / sqlite3 -csv: $(median "${R_PG_SQLITE[@]}")."
+  if ((${#MICRO_ROWS[@]})); then
+    echo
+    echo "## In process (Google Benchmark, CPU time)"
+    echo
+    echo "| Ratio | Value |"
+    echo "|---|---|"
+    printf '%s\n' "${MICRO_ROWS[@]}"
+  fi
+} >"$WORK/results.md"
+
+# The figures replace what lies between the two markers of the results file;
+# the notes around them stay.
+BEGIN_MARK='<!-- bench/run.sh: results begin -->'
+END_MARK='<!-- bench/run.sh: results end -->'
+if [[ ! -f $RESULTS ]] || ! grep -qF "$BEGIN_MARK" "$RESULTS"; then
+  printf '# Benchmark results\n\n%s\n%s\n' "$BEGIN_MARK" "$END_MARK" >>"$RESULTS"
+fi
+awk -v begin="$BEGIN_MARK" -v end="$END_MARK" -v figures="$WORK/results.md" '
+  $0 == begin { print; while ((getline line < figures) > 0) print line; skipping = 1; next }
+  $0 == end { skipping = 0 }
+  !skipping { print }' "$RESULTS" >"$WORK/results.new"
+cp "$WORK/results.new" "$RESULTS"
+cat "$WORK/results.md"
