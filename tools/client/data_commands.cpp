@@ -95,7 +95,7 @@ void FetchRun(CommandContext& context, const CommandArgs& args) {
   {
     Progress progress(context.err, context.err_is_terminal, provider);
     FetchPackets(context.server, provider, FetchPlanOf(args), progress, [&](const Variant& packet) {
-      if (rows) return rows->Packet(ReadPacket(packet));
+      if (rows) return rows->RawPacket(packet);
       if (packet.kind() == Variant::Kind::kBytes) {
         out.write(reinterpret_cast<const char*>(packet.bytes().data()),
                   static_cast<std::streamsize>(packet.bytes().size()));

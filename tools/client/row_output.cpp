@@ -1,12 +1,16 @@
 #include "client/row_output.h"
 
 #include <optional>
+#include <string>
 
 #include "client/cell_text.h"
 #include "client/client_errors.h"
 #include "client/csv.h"
+#include "client/csv_packet.h"
+#include "client/fetcher.h"
 #include "client/table_printer.h"
 #include "platform/cp1251.h"
+#include "platform/errors.h"
 
 namespace dravel::client {
 
@@ -84,9 +88,7 @@ class CsvOutput : public RowOutput {
   void Packet(const DataPacket& packet) override {
     if (!bound_) {
       bound_.emplace(selection_, packet.fields);
-      CsvRecord header;
-      for (std::size_t column : bound_->columns()) header.push_back({Cp1251ToUtf8(packet.fields[column].name)});
-      WriteCsvRecord(out_, header);
+      WriteHeader(packet.fields);
     }
     for (const auto& row : packet.rows) {
       if (!bound_->Wanted(row)) continue;
@@ -99,15 +101,48 @@ class CsvOutput : public RowOutput {
     }
   }
 
+  // Without --where, the records come straight from the packet's text (the
+  // same records as Packet writes) and go out in one write per packet.
+  void RawPacket(const Variant& packet) override {
+    if (!selection_.where.empty()) return RowOutput::RawPacket(packet);
+    if (packet.kind() != Variant::Kind::kBytes) throw CommandError("the server sent no data packet");
+    packet::ParsedPacket parsed;
+    std::string_view records;
+    try {
+      packet::ParsePacket(packet.bytes(), "Invalid data packet", parsed);
+      if (bound_) {
+        records = writer_.Rows(parsed, bound_->columns());
+      } else {
+        // As with Packet, a first packet that does not read writes nothing, not even the header.
+        BoundSelection bound(selection_, parsed.fields);
+        records = writer_.Rows(parsed, bound.columns());
+        bound_.emplace(std::move(bound));
+        WriteHeader(parsed.fields);
+      }
+    } catch (const Error& failure) {
+      throw CommandError(Cp1251ToUtf8(failure.what()));
+    }
+    out_.write(records.data(), static_cast<std::streamsize>(records.size()));
+  }
+
   void Finish() override {}
 
  private:
+  void WriteHeader(const std::vector<FieldDef>& fields) {
+    CsvRecord header;
+    for (std::size_t column : bound_->columns()) header.push_back({Cp1251ToUtf8(fields[column].name)});
+    WriteCsvRecord(out_, header);
+  }
+
   std::ostream& out_;
   RowSelection selection_;
   std::optional<BoundSelection> bound_;
+  PacketCsvWriter writer_;
 };
 
 }  // namespace
+
+void RowOutput::RawPacket(const Variant& packet) { Packet(ReadPacket(packet)); }
 
 std::unique_ptr<RowOutput> MakeRowOutput(RowFormat format, std::ostream& out, RowSelection selection,
                                          std::size_t max_width) {

@@ -26,6 +26,9 @@ class RowOutput {
   // One packet of the fetch; every packet carries the same fields. Throws
   // UsageError (on the first packet) for a field the provider does not have.
   virtual void Packet(const DataPacket& packet) = 0;
+  // One packet as the server sent it: read, then as Packet. Throws
+  // CommandError for a value that is no packet or does not read.
+  virtual void RawPacket(const Variant& packet);
   // After the last packet.
   virtual void Finish() = 0;
 };

@@ -1,0 +1,147 @@
+// CSV written straight from the packet text against CSV written from the
+// packet's values read into Variants: both must give the same bytes, or the
+// same failure, for every kind and every odd form a packet may hold.
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "client/row_output.h"
+#include "platform/cp1251.h"
+#include "provider/data_packet_writer.h"
+
+namespace dravel::client {
+namespace {
+
+using namespace std::string_literals;
+
+ByteArray BytesOf(const std::string& text) { return ByteArray(text.begin(), text.end()); }
+
+// The CSV, or "failed: <message>".
+std::string Csv(const ByteArray& packet, bool from_text, std::vector<std::string> fields = {}) {
+  std::ostringstream out;
+  try {
+    auto output = MakeRowOutput(RowFormat::kCsv, out, RowSelection{std::move(fields), {}}, 0);
+    if (from_text) {
+      output->RawPacket(Variant::Bytes(packet));
+      output->RawPacket(Variant::Bytes(packet));  // a second packet: no second header
+    } else {
+      output->RowOutput::RawPacket(Variant::Bytes(packet));
+      output->RowOutput::RawPacket(Variant::Bytes(packet));
+    }
+    output->Finish();
+  } catch (const std::exception& failure) {
+    return "failed: "s + failure.what();
+  }
+  return out.str();
+}
+
+void ExpectSameCsv(const ByteArray& packet, std::vector<std::string> fields = {}) {
+  const std::string expected = Csv(packet, false, fields);
+  EXPECT_EQ(Csv(packet, true, fields), expected);
+}
+
+FieldDef Field(std::string name, FieldKind kind) { return FieldDef{W1251(name.c_str()), kind, 0, false, ""}; }
+
+TEST(PacketCsv, EveryKindAsTheServerWritesIt) {
+  const std::vector<FieldDef> fields = {
+      Field("Имя", FieldKind::kString),      Field("FIX", FieldKind::kFixedChar), Field("S", FieldKind::kSmallInt),
+      Field("I", FieldKind::kInteger),       Field("W", FieldKind::kWord),        Field("A", FieldKind::kAutoInc),
+      Field("L", FieldKind::kLargeInt),      Field("F", FieldKind::kFloat),       Field("C", FieldKind::kCurrency),
+      Field("B", FieldKind::kBoolean),       Field("D", FieldKind::kDate),        Field("T", FieldKind::kTime),
+      Field("DT", FieldKind::kDateTime),     Field("M", FieldKind::kMemo),        Field("FM", FieldKind::kFmtMemo),
+      Field("G", FieldKind::kGraphic),       Field("BL", FieldKind::kBlob),       Field("MAX(F)", FieldKind::kFloat),
+      Field("a,\"b\"", FieldKind::kString)};
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string controls("\x01\x00\x1f\x7f\x98\t\"q\",\r\n\x0b", 13);
+  const std::vector<std::vector<Variant>> rows = {
+      {Variant::String(W1251("Иванов")), Variant::String("ab"), Variant::SmallInt(-32768), Variant::Integer(12),
+       Variant::Integer(65535), Variant::Integer(1), Variant::Double(1e12), Variant::Double(0.1),
+       Variant::Currency(12.5), Variant::Boolean(true), Variant::Date(45322), Variant::Date(0.25),
+       Variant::Date(45000.5), Variant::String("line 1\r\nline 2"), Variant::String("a,b"),
+       Variant::Bytes({0x89, 'P', 'N', 'G', 0, 0xFF}), Variant::Bytes({}), Variant::Double(-0.0),
+       Variant::String(W1251("Ёлка «ёж» №1 €"))},
+      {Variant::String(""), Variant::String(""), Variant::SmallInt(32767), Variant::Integer(-2147483647 - 1),
+       Variant::Integer(0), Variant::Integer(7), Variant::Double(-5e15), Variant::Double(1e-310),
+       Variant::Currency(-0.01), Variant::Boolean(false), Variant::Date(-1), Variant::Date(0.999),
+       Variant::Date(-1.25), Variant::String(controls), Variant::String("\"\""), Variant::Bytes({1, 2, 3}),
+       Variant::Bytes({'a', ',', '"'}), Variant::Double(inf), Variant::String(" spaced ")},
+      {Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
+       Variant::Null(), Variant::Double(-inf), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
+       Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
+       Variant::Double(std::nan("")), Variant::Null()},
+  };
+  DataPacketWriter writer(fields);
+  for (const auto& row : rows) {
+    writer.BeginRow();
+    for (const Variant& value : row) value.is_null() ? writer.Null() : writer.Value(value);
+    writer.EndRow();
+  }
+  const ByteArray packet = writer.Finish();
+  const std::string csv = Csv(packet, true);
+  ASSERT_EQ(csv.rfind("failed", 0), std::string::npos) << csv;
+  EXPECT_EQ(csv.rfind("Имя,FIX,", 0), 0u) << csv;
+  EXPECT_NE(csv.find(",\"a,\"\"b\"\"\"\n"), std::string::npos) << csv;  // a header name quoted
+  EXPECT_NE(csv.find(",-0,Ёлка «ёж» №1 €\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",,,,,,,-inf,"), std::string::npos) << csv;       // nulls are empty
+  ExpectSameCsv(packet);
+  ExpectSameCsv(packet, {"M", "Имя", "MAX(F)", "G"});
+}
+
+// Packets from elsewhere: forms the server would not write, characters
+// outside the code page, broken UTF-8, the escaped bytes that are CSV's own.
+TEST(PacketCsv, OddFormsReadAsTheValuesWould) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+      "<FIELD attrname=\"T\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"I\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"R\" fieldtype=\"r8\"/><FIELD attrname=\"D\" fieldtype=\"date\"/>"
+      "<FIELD attrname=\"B\" fieldtype=\"boolean\"/><FIELD attrname=\"G\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>"
+      "<FIELD attrname=\"DT\" fieldtype=\"datetime\"/><FIELD attrname=\"S\" fieldtype=\"i2\"/>"
+      "</FIELDS><PARAMS/></METADATA><ROWDATA>\n";
+  const std::string tail = "</ROWDATA></DATAPACKET>";
+  const std::vector<std::string> rows = {
+      "<ROW R=\"1.50\" I=\"007\" T=\"中 &#xE022;x&#xE02C;\" D=\"2024-01-31T00:00:00\" B=\"TRUE\"/>",
+      "<ROW T=\"&#xE0EE;&#xE098;&#xE00A;&#xE000;\" I=\"-0\" R=\"1E3\" G=\"AAE=\" DT=\"2024-01-31\" S=\"-1\"/>",
+      "<ROW T=\"\xC1\x81 \xC0\x80 \xFF \xE2\x82 end \xF0\x9F\x98\x80\"/>",
+      "<ROW T=\"&#xE041;&#xE0C0;\xD0\x80\xD0\x81\" R=\"INF\" D=\"2024-02-29\"/>\n<ROW/>",
+      "<ROW T=\"plain\" R=\"0.1\"/>",
+  };
+  for (const std::string& row : rows) {
+    SCOPED_TRACE(row);
+    ExpectSameCsv(BytesOf(head + row + tail));
+  }
+  ExpectSameCsv(BytesOf(head + rows[0] + rows[1] + rows[2] + rows[3] + tail), {"R", "T"});
+}
+
+TEST(PacketCsv, RefusesWhatReadingRefuses) {
+  const std::string head =
+      "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+      "<FIELD attrname=\"T\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"I\" fieldtype=\"i4\"/>"
+      "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+  const std::string tail = "</ROWDATA></DATAPACKET>";
+  const struct {
+    std::string rows;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"<ROW T=\"a\" X=\"1\"/>", {}},
+      {"<ROW T=\"a\" I=\"x\"/>", {}},
+      {"<ROW T=\"a\" I=\"99999999999\"/>", {"T"}},  // a field not written is still read
+      {"<ROW T=\"a\"/><ROWX/>", {}},
+      {"<ROW T=\"a\"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    const std::string expected = Csv(BytesOf(head + c.rows + tail), false, c.fields);
+    EXPECT_EQ(expected.rfind("failed: ", 0), 0u) << expected;
+    EXPECT_EQ(Csv(BytesOf(head + c.rows + tail), true, c.fields), expected);
+  }
+  EXPECT_EQ(Csv(BytesOf(head + tail), true, {"NOPE"}), Csv(BytesOf(head + tail), false, {"NOPE"}));
+  std::ostringstream out;
+  auto output = MakeRowOutput(RowFormat::kCsv, out, RowSelection{}, 0);
+  EXPECT_THROW(output->RawPacket(Variant::String("no packet")), std::exception);
+}
+
+}  // namespace
+}  // namespace dravel::client

@@ -1,0 +1,296 @@
+#include "client/csv_packet.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/cell_text.h"
+#include "client/csv.h"
+#include "platform/cp1251.h"
+#include "platform/errors.h"
+#include "provider/packet_values.h"
+
+namespace dravel::client {
+
+namespace {
+
+constexpr std::string_view kWhat = "Invalid data packet";
+constexpr char32_t kRawByteBase = 0xE000;  // U+E000 + byte: a byte XML cannot carry
+
+struct Utf8Char {
+  std::uint8_t len = 0;
+  char bytes[3] = {};
+};
+
+// How a text value's characters come back: attribute content -> the
+// Windows-1251 byte the server holds (as packet::DecodeText reads it) -> that
+// byte's UTF-8, as the Variant-based output writes it. Built once.
+struct TextTable {
+  std::array<std::int16_t, 0x800> low;               // code points below U+0800: byte, or -1
+  std::vector<std::pair<char32_t, std::uint8_t>> high;  // the rest of the code page, sorted
+  std::array<Utf8Char, 256> utf8;                     // each byte's UTF-8
+
+  std::optional<std::uint8_t> Byte(char32_t cp) const {
+    if (cp >= kRawByteBase && cp < kRawByteBase + 0x100) return static_cast<std::uint8_t>(cp - kRawByteBase);
+    if (cp < low.size()) {
+      if (low[cp] < 0) return std::nullopt;
+      return static_cast<std::uint8_t>(low[cp]);
+    }
+    auto it = std::lower_bound(high.begin(), high.end(), std::pair<char32_t, std::uint8_t>(cp, 0));
+    if (it == high.end() || it->first != cp) return std::nullopt;
+    return it->second;
+  }
+};
+
+const TextTable& Table() {
+  static const TextTable table = [] {
+    TextTable t;
+    t.low.fill(-1);
+    for (int b = 0; b < 256; ++b) {
+      const std::string byte(1, static_cast<char>(b));
+      const std::string utf8 = Cp1251ToUtf8(byte);
+      t.utf8[b].len = static_cast<std::uint8_t>(utf8.size());
+      std::memcpy(t.utf8[b].bytes, utf8.data(), utf8.size());
+      const char32_t unit = Cp1251ToUtf16(byte)[0];
+      // The packet writes these bytes escaped or as U+E000 + byte; their own
+      // code points (from an over-long form) do not read back as them.
+      const bool escaped = b < 0x20 || unit == 0xFFFD || b == '&' || b == '<' || b == '>' || b == '"';
+      if (escaped) continue;
+      if (unit < t.low.size()) {
+        t.low[unit] = static_cast<std::int16_t>(b);
+      } else {
+        t.high.emplace_back(unit, static_cast<std::uint8_t>(b));
+      }
+    }
+    std::sort(t.high.begin(), t.high.end());
+    return t;
+  }();
+  return table;
+}
+
+constexpr std::uint64_t kLowBits = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Whether any of the eight bytes of `w` is `byte`.
+bool HasByte(std::uint64_t w, unsigned char byte) {
+  const std::uint64_t x = w ^ (kLowBits * byte);
+  return ((x - kLowBits) & ~x & kHighBits) != 0;
+}
+
+// CSV of text attribute content: quoted when empty or when it holds a comma,
+// a quote, CR or LF (a quote doubled). REQUIRES: room for 2 * n + 8 bytes at `p`.
+char* PutText(const char* text, std::size_t n, char* p) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text);
+  // What the text holds, eight bytes at a time.
+  bool special = false;  // , " CR LF
+  bool high = false;  // a byte of a multi-byte character
+  bool wide = false;  // a byte E0..FF: a character of three bytes or more
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, in + i, 8);
+    special |= HasByte(w, ',') | HasByte(w, '"') | HasByte(w, '\r') | HasByte(w, '\n');
+    high |= (w & kHighBits) != 0;
+    wide |= HasByte(w & (kLowBits * 0xE0), 0xE0);
+  }
+  for (; i < n; ++i) {
+    const unsigned char c = in[i];
+    special |= c == ',' || c == '"' || c == '\r' || c == '\n';
+    high |= c >= 0x80;
+    wide |= c >= 0xE0;
+  }
+  if (!high && !special && n > 0) {
+    std::memcpy(p, text, n);
+    return p + n;
+  }
+  bool quote = n == 0 || special;
+  const TextTable& t = Table();
+  // Whether to quote is known before unless a raw byte may turn out special.
+  const bool known = !wide || std::memchr(in, 0xEE, n) == nullptr;
+  char* const start = p;
+  if (quote || !known) *p++ = '"';
+  auto put_ascii = [&](char c) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+      quote = true;
+      if (c == '"') *p++ = '"';
+    }
+    *p++ = c;
+  };
+  i = 0;
+  while (i < n) {
+    const unsigned char c = in[i];
+    if (c < 0x80) {
+      put_ascii(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    // The common case, a two-byte character of the code page (Cyrillic):
+    // its bytes are its UTF-8 (C2 and above: not over-long).
+    if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
+      const char32_t two = (c & 0x1F) << 6 | (in[i + 1] & 0x3F);
+      if (t.low[two] >= 0) {
+        p[0] = static_cast<char>(c);
+        p[1] = static_cast<char>(in[i + 1]);
+        p += 2;
+      } else {
+        *p++ = kCp1251DefaultChar;
+      }
+      i += 2;
+      continue;
+    }
+    // Any other character, read exactly as packet::DecodeText reads it.
+    const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    char32_t cp = c & (0xFF >> (len + 1));
+    bool ok = len > 0 && i + len <= n;
+    for (int k = 1; ok && k < len; ++k) {
+      const unsigned char cc = in[i + k];
+      ok = (cc & 0xC0) == 0x80;
+      cp = cp << 6 | (cc & 0x3F);
+    }
+    if (!ok) {  // a stray or cut byte
+      *p++ = kCp1251DefaultChar;
+      ++i;
+      continue;
+    }
+    i += len;
+    const std::optional<std::uint8_t> byte = t.Byte(cp);
+    if (!byte) {
+      *p++ = kCp1251DefaultChar;
+    } else if (*byte < 0x80) {
+      put_ascii(static_cast<char>(*byte));
+    } else {
+      const Utf8Char& u = t.utf8[*byte];
+      std::memcpy(p, u.bytes, sizeof u.bytes);  // fixed size: cheaper than len bytes
+      p += u.len;
+    }
+  }
+  if (quote) {
+    *p++ = '"';
+  } else if (!known) {  // the opening quote was not needed after all
+    std::memmove(start, start + 1, static_cast<std::size_t>(p - start - 1));
+    --p;
+  }
+  return p;
+}
+
+bool IsTextKind(FieldKind kind) {
+  return kind == FieldKind::kString || kind == FieldKind::kFixedChar || kind == FieldKind::kMemo ||
+         kind == FieldKind::kFmtMemo;
+}
+
+template <typename T>
+bool SameNumber(T value, std::string_view text) {
+  char buffer[40];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)) == text;
+}
+
+// Whether `text`, a valid value of `kind` that reads as `value`, is already
+// the form the packet writer gives `value` (so it can be copied as it is).
+bool IsOwnForm(FieldKind kind, const Variant& value, std::string_view text) {
+  switch (kind) {
+    case FieldKind::kSmallInt:
+    case FieldKind::kWord:
+    case FieldKind::kInteger:
+    case FieldKind::kAutoInc:
+    case FieldKind::kLargeInt:
+      if (value.kind() == Variant::Kind::kSmallInt) return SameNumber(value.small_int(), text);
+      if (value.kind() == Variant::Kind::kInteger) return SameNumber(value.integer(), text);
+      return false;
+    case FieldKind::kFloat:
+    case FieldKind::kCurrency:
+      if (value.kind() == Variant::Kind::kDouble) return SameNumber(value.dbl(), text);
+      if (value.kind() == Variant::Kind::kCurrency) return SameNumber(value.currency(), text);
+      return false;
+    case FieldKind::kBoolean: return text == (value.boolean() ? "TRUE" : "FALSE");
+    case FieldKind::kDate: return text.size() == 10;  // YYYY-MM-DD, a valid day
+    default: return false;
+  }
+}
+
+// The value of a field's attribute, or the packet's failure as reading it gives.
+Variant Decoded(const FieldDef& field, std::string_view text) {
+  std::optional<Variant> value = packet::DecodeValue(field.kind, text);
+  if (!value) packet::ThrowPacketError(kWhat, FormatMessage("invalid value for field '%s'", field.name));
+  return std::move(*value);
+}
+
+}  // namespace
+
+char* PacketCsvWriter::Reserve(std::size_t n) {
+  if (capacity_ - size_ < n) {
+    const std::size_t capacity = std::max(size_ + n, capacity_ * 2);
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(bigger.get(), buffer_.get(), size_);
+    buffer_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  return buffer_.get() + size_;
+}
+
+void PacketCsvWriter::Append(std::string_view text) {
+  char* p = Reserve(text.size());
+  std::memcpy(p, text.data(), text.size());
+  size_ += text.size();
+}
+
+std::string_view PacketCsvWriter::Rows(const packet::ParsedPacket& packet, const std::vector<std::size_t>& columns) {
+  const std::vector<FieldDef>& fields = packet.fields;
+  size_ = 0;
+  values_.assign(fields.size(), nullptr);
+  std::vector<bool> selected(fields.size(), false);
+  for (std::size_t column : columns) selected[column] = true;
+  for (pugi::xml_node row : packet.rowdata.children()) {
+    if (row.type() != pugi::node_element) continue;
+    if (std::strcmp(row.name(), "ROW") != 0) {
+      packet::ThrowPacketError(kWhat, FormatMessage("unexpected element '%s'", packet::NameForMessage(row.name())));
+    }
+    std::fill(values_.begin(), values_.end(), nullptr);
+    std::size_t next = 0;  // attributes come in field order: try that first
+    for (pugi::xml_attribute attr : row.attributes()) {
+      const char* name = attr.name();
+      std::size_t index = next;
+      if (index >= packet.tags.size() || packet.tags[index] != name) {
+        auto it = packet.field_of_tag.find(std::string_view(name));
+        if (it == packet.field_of_tag.end()) {
+          packet::ThrowPacketError(kWhat, FormatMessage("unknown field '%s'", packet::NameForMessage(name)));
+        }
+        index = it->second;
+      }
+      values_[index] = attr.value();
+      next = index + 1;
+    }
+    // Values not written are still checked, as reading the packet would.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (!selected[i] && values_[i] != nullptr && !IsTextKind(fields[i].kind)) Decoded(fields[i], values_[i]);
+    }
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      if (k > 0) Append(",");
+      const char* value = values_[columns[k]];
+      if (value == nullptr) continue;  // null: nothing
+      const std::string_view text(value);
+      const FieldDef& field = fields[columns[k]];
+      if (IsTextKind(field.kind)) {
+        Commit(PutText(text.data(), text.size(), Reserve(2 * text.size() + 8)));
+        continue;
+      }
+      const Variant decoded = Decoded(field, text);
+      if (IsOwnForm(field.kind, decoded, text)) {
+        Append(text);  // numbers, dates and booleans hold no comma, quote or line end
+      } else {
+        Append(CsvField({ValueForm(field, decoded)}));
+      }
+    }
+    Append("\n");
+  }
+  return {buffer_.get(), size_};
+}
+
+}  // namespace dravel::client
