@@ -171,13 +171,13 @@ void MakeReferences(Session& session, const std::string& alias, Rng& rng) {
                 {"О зачислении", "О переводе", "Об отчислении", "О предоставлении отпуска", "О восстановлении"});
   {
     TableWriter s8(session, alias, "S8",
-                   {{"P0", "INTEGER"}, {"GRUPPA", "VARCHAR(10)"}, {"KURS", "SMALLINT"}, {"SPEC", "INTEGER"}});
+                   {{"P0", "INTEGER"}, {"GRUPPA", "VARCHAR(10)"}, {"KURS", "SMALLINT"}, {"SPECIALITY", "INTEGER"}});
     const char* prefixes[] = {"ПМ", "ЭК", "ИВТ", "ФЛ", "МН"};
     int id = 1;
-    for (int spec = 1; spec <= 5; ++spec) {
+    for (int speciality = 1; speciality <= 5; ++speciality) {
       for (int course = 1; course <= 4; ++course) {
-        s8.Insert({Int(id++), Variant::String(W1251(prefixes[spec - 1]) + "-" + std::to_string(course) + "1"),
-                   Variant::SmallInt(static_cast<std::int16_t>(course)), Int(spec)});
+        s8.Insert({Int(id++), Variant::String(W1251(prefixes[speciality - 1]) + "-" + std::to_string(course) + "1"),
+                   Variant::SmallInt(static_cast<std::int16_t>(course)), Int(speciality)});
       }
     }
   }

@@ -66,9 +66,9 @@ void MakeU90(Session& s, const std::string& alias, Rng& rng) {
   TableWriter t(s, alias, "U90",
                 {{"SSS", "INTEGER"}, {"GOD", "INTEGER"}, {"NAIM", "VARCHAR(60)"}, {"CHASOV", "INTEGER"},
                  {"UTVERZHDEN", "DATE"}});
-  for (int spec = 1; spec <= kSpecialities; ++spec) {
+  for (int speciality = 1; speciality <= kSpecialities; ++speciality) {
     for (int year = 2022; year <= 2024; ++year) {
-      t.Insert({Int(spec), Int(year), Variant::String(W1251("Учебный план ") + std::to_string(year) + W1251(" г.")),
+      t.Insert({Int(speciality), Int(year), Variant::String(W1251("Учебный план ") + std::to_string(year) + W1251(" г.")),
                 Int(rng.Uniform(7000, 8600)), Variant::Date(DayOf(year, 6, rng.Uniform(1, 28)))});
     }
   }
@@ -88,9 +88,9 @@ void MakeU91(Session& s, const std::string& alias, Rng& rng) {
 void MakeU900(Session& s, const std::string& alias, Rng& rng) {
   TableWriter t(s, alias, "U900",
                 {{"SSS", "INTEGER"}, {"GOD", "INTEGER"}, {"SEM", "SMALLINT"}, {"DISC", "INTEGER"}, {"CHAS", "FLOAT"}});
-  for (int spec = 1; spec <= kSpecialities; ++spec) {
+  for (int speciality = 1; speciality <= kSpecialities; ++speciality) {
     for (int sem = 1; sem <= 4; ++sem) {
-      t.Insert({Int(spec), Int(2024), Small(sem), Int(rng.Uniform(1, 15)), Variant::Double(rng.Uniform(36, 180))});
+      t.Insert({Int(speciality), Int(2024), Small(sem), Int(rng.Uniform(1, 15)), Variant::Double(rng.Uniform(36, 180))});
     }
   }
 }
@@ -113,13 +113,13 @@ void MakeUplans(Session& s, const std::string& alias, Rng& rng) {
   TableWriter assessment(s, alias, "UplanZ",
                          {{"SSS", "INTEGER"}, {"GOD", "INTEGER"}, {"ZIKL", "INTEGER"}, {"NN", "INTEGER"},
                           {"SEM", "SMALLINT"}, {"ZACH", "BOOLEAN"}, {"KURSR", "BOOLEAN"}, {"PRIM", "VARCHAR(40)"}});
-  for (int spec = 1; spec <= kSpecialities; ++spec) {
+  for (int speciality = 1; speciality <= kSpecialities; ++speciality) {
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
       for (int nn = 1; nn <= 2; ++nn) {
         bool exam = rng.Chance(50);
-        plan.Insert({Int(spec), Int(2024), Int(cycle), Int(nn), Variant::String(rng.Pick(Disciplines())),
+        plan.Insert({Int(speciality), Int(2024), Int(cycle), Int(nn), Variant::String(rng.Pick(Disciplines())),
                      Int(rng.Uniform(16, 54)), Int(rng.Uniform(0, 36)), Int(rng.Uniform(0, 18)), Variant::Boolean(exam)});
-        assessment.Insert({Int(spec), Int(2024), Int(cycle), Int(nn), Small(rng.Uniform(1, 8)), Variant::Boolean(!exam),
+        assessment.Insert({Int(speciality), Int(2024), Int(cycle), Int(nn), Small(rng.Uniform(1, 8)), Variant::Boolean(!exam),
                            Variant::Boolean(rng.Chance(20)), rng.Chance(60) ? Variant::Null() : Text("по выбору")});
       }
     }
@@ -128,7 +128,7 @@ void MakeUplans(Session& s, const std::string& alias, Rng& rng) {
 
 void MakeDab(Session& s, const std::string& alias, Rng& rng) {
   TableWriter t(s, alias, "Dab",
-                {{"P0", "INTEGER"}, {"FIO", "VARCHAR(60)"}, {"SPEC", "INTEGER"}, {"BALL", "FLOAT"}, {"DATA", "DATE"},
+                {{"P0", "INTEGER"}, {"FIO", "VARCHAR(60)"}, {"SPECIALITY", "INTEGER"}, {"BALL", "FLOAT"}, {"DATA", "DATE"},
                  {"ORIGINAL", "BOOLEAN"}});
   for (int id = 1; id <= 12; ++id) {
     Person p = RandomPerson(rng);
