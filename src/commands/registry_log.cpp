@@ -1,6 +1,7 @@
 #include "commands/registry_log.h"
 
 #include "commands/directory_settings.h"
+#include "platform/errors.h"
 
 namespace dravel {
 namespace {
@@ -13,8 +14,21 @@ std::mutex& RegistryLogLock() {
   return lock;
 }
 
-std::string RegistryPath() { return GetDirectorySettings().work_dir + "\\Registr.txt"; }
-std::string LogPath() { return GetDirectorySettings().work_dir + "\\List.txt"; }
+namespace {
+
+// Clients are served from the moment the ORB starts, a little before the
+// console's creation handler sets WorkDir: until then the two files have no
+// folder, and "\Registr.txt" would name one at the root of the file system.
+std::string WorkDirFile(const char* name) {
+  const std::string work_dir = GetDirectorySettings().work_dir;
+  if (work_dir.empty()) throw FileError(FormatMessage("Cannot open file %s", name));
+  return work_dir + "\\" + name;
+}
+
+}  // namespace
+
+std::string RegistryPath() { return WorkDirFile("Registr.txt"); }
+std::string LogPath() { return WorkDirFile("List.txt"); }
 
 void SetLogChangedListener(LogChangedListener l) {
   std::lock_guard g(listener_lock);

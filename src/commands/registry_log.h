@@ -12,7 +12,9 @@ namespace dravel {
 
 std::mutex& RegistryLogLock();
 
-// Full path texts of the two files: WorkDir followed by "\Registr.txt" / "\List.txt".
+// Full path texts of the two files: WorkDir followed by "\Registr.txt" /
+// "\List.txt". Throws FileError "Cannot open file %s" (the bare file name)
+// while WorkDir is not set yet.
 std::string RegistryPath();
 std::string LogPath();
 

@@ -141,6 +141,15 @@ void Connection::ExecTrusted(const std::string& utf8) {
   if (sqlite3_exec(db_, utf8.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ThrowError();
 }
 
+bool Connection::Reading() {
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s != nullptr; s = sqlite3_next_stmt(db_, s)) {
+    if (sqlite3_stmt_busy(s)) return true;
+  }
+  return false;
+}
+
+bool Connection::InTransaction() { return sqlite3_get_autocommit(db_) == 0; }
+
 std::string Connection::ErrorText() const { return Utf8ToCp1251(sqlite3_errmsg(db_)); }
 
 void Connection::ThrowError() const { throw DatabaseError(ErrorText()); }

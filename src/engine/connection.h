@@ -69,6 +69,13 @@ class Connection {
   std::string ErrorText() const;
   [[noreturn]] void ThrowError() const;
 
+  // True while a statement stands halfway through its rows: the connection
+  // then holds a read transaction, and its view of the database stays as it
+  // was when that statement began.
+  bool Reading();
+  // True inside a transaction begun by the session (BEGIN ... COMMIT).
+  bool InTransaction();
+
   // Names for nested transaction units.
   int NextSavepoint() { return ++savepoints_; }
 

@@ -294,16 +294,16 @@ void Cursor::Next() {
   if (!eof_) Step();
 }
 
-void Cursor::DeleteCurrent() {
+void Cursor::DeleteCurrent(Connection& writer) {
   sqlite3_stmt* stmt =
-      connection_.Cached("DELETE FROM " + QuoteIdentifier(table_) + " WHERE " + rowid_name_ + " = ?");
+      writer.Cached("DELETE FROM " + QuoteIdentifier(table_) + " WHERE " + rowid_name_ + " = ?");
   ScopedReset reset(stmt);
   sqlite3_bind_int64(stmt, 1, rowid_);
-  RunToEnd(connection_, stmt);
+  RunToEnd(writer, stmt);
   Step();
 }
 
-void Cursor::Append(const std::vector<Variant>& values) {
+void Cursor::Append(Connection& writer, const std::vector<Variant>& values) {
   std::string names, markers;
   std::vector<size_t> assigned;
   for (size_t i = 0; i < values.size(); ++i) {
@@ -318,13 +318,13 @@ void Cursor::Append(const std::vector<Variant>& values) {
   }
   std::string sql = "INSERT INTO " + QuoteIdentifier(table_) +
                     (assigned.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + markers + ")");
-  sqlite3_stmt* stmt = connection_.Cached(sql);
+  sqlite3_stmt* stmt = writer.Cached(sql);
   ScopedReset reset(stmt);
   for (size_t k = 0; k < assigned.size(); ++k) {
     size_t f = assigned[k];
-    if (BindValue(stmt, static_cast<int>(k) + 1, values[f], fields_[f].kind) != SQLITE_OK) connection_.ThrowError();
+    if (BindValue(stmt, static_cast<int>(k) + 1, values[f], fields_[f].kind) != SQLITE_OK) writer.ThrowError();
   }
-  RunToEnd(connection_, stmt);
+  RunToEnd(writer, stmt);
 }
 
 }  // namespace dravel

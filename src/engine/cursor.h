@@ -48,11 +48,13 @@ class Cursor {
   bool updatable() const { return !table_.empty(); }
 
   void Next();
+  // Edits run on `writer`, a connection of the same database: the cursor's
+  // own may stand in an older view of it (see session.h).
   // REQUIRES: updatable() && !eof().
-  void DeleteCurrent();
+  void DeleteCurrent(Connection& writer);
   // REQUIRES: updatable(); values.size() <= fields().size(); values for
   // read-only fields are empty.
-  void Append(const std::vector<Variant>& values);
+  void Append(Connection& writer, const std::vector<Variant>& values);
 
  private:
   struct Inferred;

@@ -136,7 +136,7 @@ void Query::Delete() {
   if (!can_modify()) Fail("Cannot modify a read-only dataset");
   if (cursor_->eof()) Fail("Cannot perform this operation on an empty dataset");
   try {
-    cursor_->DeleteCurrent();
+    cursor_->DeleteCurrent(session_.Database(database_name_));
   } catch (const DatabaseError& e) {
     Fail(e.what());
   }
@@ -154,7 +154,7 @@ void Query::AppendRecord(const std::vector<Variant>& values) {
     }
   }
   try {
-    cursor_->Append(values);
+    cursor_->Append(session_.Database(database_name_), values);
   } catch (const DatabaseError& e) {
     Fail(e.what());
   }

@@ -29,7 +29,14 @@ Session::~Session() = default;
 Connection& Session::Database(std::string_view alias) {
   std::string key = UpperName(alias);
   auto it = connections_.find(key);
-  if (it != connections_.end()) return *it->second;
+  if (it != connections_.end()) {
+    for (const auto& c : it->second) {
+      if (c->InTransaction()) return *c;
+    }
+    for (const auto& c : it->second) {
+      if (!c->Reading()) return *c;
+    }
+  }
   std::string directory;
   try {
     directory = EngineConfig::Resolve(alias);
@@ -37,10 +44,16 @@ Connection& Session::Database(std::string_view alias) {
     throw DatabaseError(e.what());
   }
   auto connection = std::make_unique<Connection>(DatabaseFileOf(directory));
-  return *connections_.emplace(key, std::move(connection)).first->second;
+  return *connections_[key].emplace_back(std::move(connection));
 }
 
 bool Session::IsConnected(std::string_view alias) const { return connections_.count(UpperName(alias)) != 0; }
+
+int Session::connection_count() const {
+  size_t n = 0;
+  for (const auto& [alias, pool] : connections_) n += pool.size();
+  return static_cast<int>(n);
+}
 
 int Session::Execute(std::string_view alias, std::string_view sql, const std::vector<Variant>& values,
                      const std::vector<FieldKind>& kinds) {
@@ -62,7 +75,7 @@ int Session::Execute(std::string_view alias, std::string_view sql, const std::ve
 }
 
 Session::Transaction::Transaction(Session& session, std::string_view alias) : connection_(session.Database(alias)) {
-  if (sqlite3_get_autocommit(connection_.handle())) {
+  if (!connection_.InTransaction()) {
     // IMMEDIATE takes the write lock now, so that the busy timeout applies
     // here rather than failing a later write half-way through the unit.
     connection_.ExecTrusted("BEGIN IMMEDIATE");

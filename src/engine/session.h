@@ -2,8 +2,17 @@
 //
 // Each alias ("DB", "DBU") resolves through EngineConfig to a directory; the
 // tables of a directory live in one SQLite database file in it, "dravel.sqlite"
-// (see storage.h). A session opens one connection per alias on first use and
-// keeps it until the session goes. Every connection runs in WAL mode with a
+// (see storage.h). A session opens a connection per alias on first use and
+// keeps it until the session goes.
+//
+// A query left open halfway through its rows holds a read transaction on its
+// connection: that connection sees the database as it was when the query
+// began, and SQLite refuses it any write once another session has written
+// since. So the next statement goes to a connection of the alias that holds
+// no such query, and a further connection is opened when every one does:
+// writes and new queries always see the latest data, and the open query reads
+// on undisturbed. Inside a transaction every statement of the alias goes to
+// the transaction's connection. Every connection runs in WAL mode with a
 // busy timeout, so that many sessions read and write the same files, and with
 // the engine's security rules in force (client SQL reaches nothing but the
 // connection's own database; see docs/ENGINE.md).
@@ -40,11 +49,14 @@ class Session {
 
   const std::string& name() const { return name_; }
 
-  // The connection for `alias` (case ignored), opened on first use.
-  // Throws DatabaseError (unknown alias, a database file that cannot be opened).
+  // The connection for the next statement on `alias` (case ignored): the one
+  // inside a transaction, else the first that stands in no open query's rows,
+  // else a new one (see above). Throws DatabaseError (unknown alias, a
+  // database file that cannot be opened).
   Connection& Database(std::string_view alias);
   bool IsConnected(std::string_view alias) const;
-  int connection_count() const { return static_cast<int>(connections_.size()); }
+  // Connections open, over all aliases.
+  int connection_count() const;
 
   // Runs one statement (Windows-1251 text with "?" markers) on the alias's
   // connection with `values` bound to the markers in order, and returns the
@@ -78,7 +90,9 @@ class Session {
 
  private:
   std::string name_;
-  std::map<std::string, std::unique_ptr<Connection>> connections_;  // by upper-case alias
+  // By upper-case alias; a connection is never closed before the session, as
+  // the cursors of queries refer to theirs.
+  std::map<std::string, std::vector<std::unique_ptr<Connection>>> connections_;
 };
 
 }  // namespace dravel

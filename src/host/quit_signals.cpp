@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace dravel {
 namespace {
@@ -21,10 +22,16 @@ sigset_t QuitSignals() {
   return set;
 }
 
+sigset_t WatchedSignals() {
+  sigset_t set = QuitSignals();
+  sigaddset(&set, SIGUSR1);
+  return set;
+}
+
 }  // namespace
 
 void BlockQuitSignals() {
-  const sigset_t set = QuitSignals();
+  const sigset_t set = WatchedSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
@@ -33,8 +40,9 @@ void UnblockQuitSignals() {
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-QuitSignalWatcher::QuitSignalWatcher(QWidget* window) : window_(window) {
-  const sigset_t set = QuitSignals();
+QuitSignalWatcher::QuitSignalWatcher(QWidget* window, std::function<void()> on_status)
+    : window_(window), on_status_(std::move(on_status)) {
+  const sigset_t set = WatchedSignals();
   fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "signalfd");
   notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
@@ -48,9 +56,15 @@ QuitSignalWatcher::~QuitSignalWatcher() {
 
 void QuitSignalWatcher::TakeSignals() {
   signalfd_siginfo info;
-  bool taken = false;
-  while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) taken = true;
-  if (taken) window_->close();
+  bool quit = false;
+  while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    if (info.ssi_signo != SIGUSR1) {
+      quit = true;
+    } else if (on_status_) {
+      on_status_();
+    }
+  }
+  if (quit) window_->close();
 }
 
 }  // namespace dravel

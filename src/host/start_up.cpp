@@ -1,9 +1,11 @@
 #include "host/start_up.h"
 
 #include <QApplication>
+#include <cstdio>
 
 #include "host/form1.h"
 #include "host/quit_signals.h"
+#include "remote/client_count.h"
 
 namespace dravel {
 
@@ -12,11 +14,16 @@ CommandLine::CommandLine(int argc, char** argv) : args_(argv, argv + argc), argc
   pointers_.push_back(nullptr);
 }
 
+std::string StatusLine() { return "Dravel5: ClientCount = " + std::to_string(CurrentClientCount()); }
+
 int RunConsole() {
   int exit_code = 0;
   {
     TForm1 form;
-    QuitSignalWatcher watcher(&form);
+    QuitSignalWatcher watcher(&form, [] {
+      std::fprintf(stderr, "%s\n", StatusLine().c_str());
+      std::fflush(stderr);
+    });
     form.show();
     exit_code = QApplication::exec();
   }

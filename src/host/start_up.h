@@ -24,9 +24,13 @@ class CommandLine {
   int argc_;
 };
 
+// The line the server writes to standard error on SIGUSR1, for operators of
+// a server run without a display: "Dravel5: ClientCount = N".
+std::string StatusLine();
+
 // Creates the console window Form1 (its FormCreate runs), shows it and runs
 // the message loop until the window is closed, by the operator or by SIGTERM
-// or SIGINT. Returns the process's exit code, 0.
+// or SIGINT; a SIGUSR1 meanwhile writes StatusLine(). Returns the process's exit code, 0.
 // REQUIRES: a QApplication exists; BlockQuitSignals() was called; the ORB is
 // serving already.
 int RunConsole();

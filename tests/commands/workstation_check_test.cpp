@@ -83,6 +83,21 @@ TEST_F(WorkstationCheckTest, LogStartsOverAtOneHundredLines) {
   }
 }
 
+TEST_F(WorkstationCheckTest, ACheckBeforeWorkDirIsSetFailsAndTouchesNoFile) {
+  Registry({"pc/PC1"});
+  Log({"kept"});
+  SetDirectorySettings({"", "", ""});
+  try {
+    RunWorkstationCheck("702467pc");
+    FAIL();
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file Registr.txt");
+  }
+  SetDirectorySettings({dir_.string(), "", ""});
+  EXPECT_EQ(LogLines(), TextLines{"kept"});
+  EXPECT_TRUE(shown_.empty());
+}
+
 TEST_F(WorkstationCheckTest, MissingFilesFailAndLogNothing) {
   Log({"kept"});
   EXPECT_THROW(RunWorkstationCheck("702467pc"), FileError);  // no registry

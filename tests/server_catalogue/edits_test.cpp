@@ -118,3 +118,38 @@ TEST_F(ServerEdits, EditsThroughProvUswedLandInUplanZ) {
 
 }  // namespace
 }  // namespace dravel::test_support
+
+namespace dravel::test_support {
+namespace {
+
+// A query of the client's left open between packets (AdHocProvider over B0,
+// on DB) while another client writes to DB: the first client's edits through
+// another dataset on DB still apply, and its open query reads on.
+class ServerEditsBesideAnOpenQuery : public ServerTest {
+ protected:
+  ServerEditsBesideAnOpenQuery() : ServerTest(/*b0_rows=*/200) {}
+};
+
+TEST_F(ServerEditsBesideAnOpenQuery, EditsApplyAfterAnotherClientWroteAndTheOpenQueryReadsOn) {
+  Client reader(server());
+  Client other(server());
+  ASSERT_EQ(reader.Fetch("AdHocProvider", 10).recs_out, 10);  // B0 stays open on row 11
+
+  const Fetched s1_other = other.Fetch("Provider1");
+  ASSERT_GE(s1_other.recs_out, 2);
+  ASSERT_EQ(other.Apply("Provider1", DeltaOf(s1_other, {ModifyOf(s1_other, 1, {{"NAIM", Variant::String("other")}})}))
+                .error_count,
+            0);
+
+  const Fetched s1 = reader.Fetch("Provider1");
+  EXPECT_EQ(s1.Value(1, "NAIM"), Variant::String("other"));  // a new query sees the other's edit
+  const Applied applied =
+      reader.Apply("Provider1", DeltaOf(s1, {ModifyOf(s1, 0, {{"NAIM", Variant::String("mine")}})}), 0);
+  EXPECT_EQ(applied.error_count, 0);
+  EXPECT_EQ(work_dir().SqlValue("DB", "SELECT NAIM FROM S1 ORDER BY P0 LIMIT 1"), "mine");
+
+  EXPECT_EQ(reader.Fetch("AdHocProvider").recs_out, 190);  // the rest of B0
+}
+
+}  // namespace
+}  // namespace dravel::test_support

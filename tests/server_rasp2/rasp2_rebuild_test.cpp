@@ -78,6 +78,19 @@ TEST_F(Rasp2Test, AnOpenQueryIsEmptiedFromItsCurrentRowOn) {
   EXPECT_EQ(TableRows(), (Rows{before[0], before[1], PairRow(7, 8)}));
 }
 
+TEST_F(Rasp2Test, AnOpenQueryIsRebuiltAfterAnotherClientHasWrittenMeanwhile) {
+  const Rows before = TableRows();
+  ASSERT_GT(before.size(), 3u);
+  ASSERT_EQ(client_.Fetch("ProvSTUDUSP", 2).recs_out, 2);
+  // The open query began before this row came; the rebuild deletes its own
+  // rows from the current one on and leaves the newcomer.
+  work_dir().Sql("DBU", "INSERT INTO RASP2 (STUD, DISC) VALUES (77, 77)");
+
+  EXPECT_TRUE(Send("_01000007000008").is_empty());
+
+  EXPECT_EQ(TableRows(), (Rows{before[0], before[1], "77 77 - - -", PairRow(7, 8)}));
+}
+
 TEST_F(Rasp2Test, ASuccessLeavesTheQueryClosedSoTheNextFetchRunsTheTextAgain) {
   ASSERT_EQ(client_.Fetch("ProvSTUDUSP", 2).recs_out, 2);
   EXPECT_TRUE(Send("_02000001000002000003000004").is_empty());
