@@ -1,10 +1,41 @@
 #include "corba/server_objects.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "corba/server_object.h"
 
 namespace dravel::corba {
+namespace {
+
+// The object id of a server object: its number and 128 random bits. A client
+// that knows its own object's reference cannot reach another client's object
+// by counting: the ids of the others cannot be guessed.
+std::string NewObjectId(ConnectionTracker::ObjectKey key) {
+  std::uint8_t random[16];
+  size_t filled = 0;
+  while (filled < sizeof random) {
+    const ssize_t n = getrandom(random + filled, sizeof random - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "getrandom");
+    }
+    filled += static_cast<size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id = std::to_string(key) + ".";
+  for (std::uint8_t byte : random) {
+    id += kHex[byte >> 4];
+    id += kHex[byte & 15];
+  }
+  return id;
+}
+
+}  // namespace
 
 ServerObjects::ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker)
     : tracker_(std::move(tracker)) {
@@ -18,7 +49,7 @@ ServerObjects::ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<Conne
 
 Dravel5::IDravel_ptr ServerObjects::Activate(std::unique_ptr<AppServer> app, int socket) {
   const ConnectionTracker::ObjectKey key = tracker_->NewKey();
-  PortableServer::ObjectId_var oid = PortableServer::string_to_ObjectId(std::to_string(key).c_str());
+  PortableServer::ObjectId_var oid = PortableServer::string_to_ObjectId(NewObjectId(key).c_str());
 
   // The POA keeps its own reference; this one goes at the end of the scope.
   PortableServer::Servant_var<ServerObject> servant = new ServerObject(std::move(app), tracker_, key);
