@@ -134,7 +134,9 @@ TEST_F(ServerConsole, AKilledClientIsCountedOutWithinTwoSeconds) {
   // The kernel closes a killed process's connections; the server sees that at once.
   EXPECT_TRUE(LabelShows("1", 2000));
   EXPECT_EQ(form().Color(), kRed);
-  EXPECT_EQ(destroyed_->load(), 1);
+  // The count goes down as the object's end begins; the end itself may take
+  // a moment more.
+  WaitForEnds(1);
 }
 
 TEST_F(ServerConsole, AWorkstationCheckShowsTheNewLogInTheWindow) {
