@@ -110,6 +110,9 @@ struct ServerOptions {
   // Stderr(), and shown when the test has failed; false: they pass through
   // to the test's own.
   bool capture_output = true;
+  // Environment variables set (or replaced) in the server besides
+  // QT_QPA_PLATFORM; the rest of the test's environment is inherited.
+  std::vector<std::pair<std::string, std::string>> env;
 };
 
 // The real Dravel5 program, started in a working directory on Qt's offscreen

@@ -89,6 +89,7 @@ void ServerProcess::Start() {
   ChildOptions child;
   child.working_dir = dir_.path().string();
   child.env = {{"QT_QPA_PLATFORM", "offscreen"}};
+  child.env.insert(child.env.end(), options_.env.begin(), options_.env.end());
   if (options_.capture_output) child.stdout_file = child.stderr_file = log_dir_.File("output");
   exit_code_.reset();
   ior_.clear();

@@ -1,0 +1,80 @@
+#include "database_files.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/storage.h"
+
+namespace dravel::stress {
+
+namespace {
+
+struct SqliteCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Database = std::unique_ptr<sqlite3, SqliteCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+constexpr int kBusyTimeoutMs = 10000;
+
+Database Open(const std::filesystem::path& file) {
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  Database db(raw);
+  if (opened != SQLITE_OK) throw std::runtime_error("cannot open " + file.string());
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  return db;
+}
+
+// The first column of every row, as text.
+std::vector<std::string> Column(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+  Statement statement(raw);
+  std::vector<std::string> values;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(statement.get(), 0);
+    values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+  }
+  if (step != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+  return values;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> FindDatabaseFiles(const std::filesystem::path& root) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file() && entry.path().filename() == kDatabaseFileName) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string IntegrityOf(const std::filesystem::path& file) {
+  try {
+    Database db = Open(file);
+    std::string found;
+    for (const std::string& line : Column(db.get(), "PRAGMA integrity_check")) {
+      if (!found.empty()) found += "; ";
+      found += line;
+    }
+    return found;
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+}
+
+long CountRows(const std::filesystem::path& file, const std::string& table) {
+  Database db = Open(file);
+  return std::stol(Column(db.get(), "SELECT COUNT(*) FROM \"" + table + "\"").at(0));
+}
+
+}  // namespace dravel::stress
