@@ -241,6 +241,9 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::SetColor(const QColor& color) {
+  // A palette change travels to every child widget: skip it when nothing
+  // changes, as with each further client while the window is red already.
+  if (Color() == color) return;
   QPalette palette = client_->palette();
   palette.setColor(QPalette::Window, color);
   client_->setPalette(palette);
