@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "corba/any_reader.h"
 #include "corba/server_object.h"
 #include "corba/variant_any.h"
 #include "corba/wide_text.h"
 #include "platform/cp1251.h"
+#include "platform/errors.h"
 
 namespace dravel::corba {
 
@@ -25,7 +27,16 @@ void OperationCall::unmarshalArguments(cdrStream& stream) {
     switch (operation_.params[i]) {
       case Param::kInWString: slots_[i].text = stream.unmarshalWString(0); break;
       case Param::kInLong: slots_[i].number <<= stream; break;
-      case Param::kInAny: slots_[i].any <<= stream; break;
+      case Param::kInAny:
+        // Not through omniORB's reader of anys: see any_reader.h. A refused
+        // type ends the request here, since the rest of it cannot be found;
+        // the client sees what any failed operation gives.
+        try {
+          slots_[i].value = ReadAnyAsVariant(stream);
+        } catch (const VariantError&) {
+          throw CORBA::UNKNOWN(kEUnexpected, CORBA::COMPLETED_YES);
+        }
+        break;
       case Param::kOutLong:
       case Param::kOutAny: break;
     }
@@ -51,7 +62,7 @@ std::string OperationCall::Text(int index) const {
 
 std::int32_t OperationCall::Long(int index) const { return slots_.at(static_cast<std::size_t>(index)).number; }
 
-Variant OperationCall::Value(int index) const { return AnyToVariant(slots_.at(static_cast<std::size_t>(index)).any); }
+const Variant& OperationCall::Value(int index) const { return slots_.at(static_cast<std::size_t>(index)).value; }
 
 void OperationCall::SetLong(int index, std::int32_t value) { slots_.at(static_cast<std::size_t>(index)).number = value; }
 

@@ -29,11 +29,12 @@ class OperationCall : public omniCallDescriptor {
   void marshalReturnedValues(cdrStream& stream) override;
 
   // The parameters, by position. A wide text comes in Windows-1251 (what the
-  // code page lacks becomes "?"); Value throws VariantError for a value of a
-  // type with no variant form.
+  // code page lacks becomes "?"). A value of a type with no variant form
+  // never gets this far: reading the request fails as a failed operation
+  // does (CORBA::UNKNOWN, E_UNEXPECTED), and the operation does not run.
   std::string Text(int index) const;
   std::int32_t Long(int index) const;
-  Variant Value(int index) const;
+  const Variant& Value(int index) const;
   void SetLong(int index, std::int32_t value);
   void SetValue(int index, const Variant& value);
   // A byte array (a data packet) is kept, not copied: the reply is written
@@ -44,7 +45,8 @@ class OperationCall : public omniCallDescriptor {
   struct Slot {
     CORBA::WString_var text;
     CORBA::Long number = 0;
-    CORBA::Any any;
+    Variant value;  // an in any, read by ReadAnyAsVariant
+    CORBA::Any any;  // an out any
   };
 
   // omniORB's entry for the call. Any failure of the operation becomes

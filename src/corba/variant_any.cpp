@@ -11,9 +11,7 @@
 
 namespace dravel::corba {
 
-namespace {
-
-const char* TypeName(CORBA::TCKind kind) {
+const char* WireTypeName(CORBA::TCKind kind) {
   switch (kind) {
     case CORBA::tk_struct: return "struct";
     case CORBA::tk_union: return "union";
@@ -37,9 +35,11 @@ const char* TypeName(CORBA::TCKind kind) {
   }
 }
 
-[[noreturn]] void Refuse(const std::string& what) {
+void RefuseWireType(const std::string& what) {
   throw VariantError("Unsupported value type in a remote call: " + what);
 }
+
+namespace {
 
 CORBA::TypeCode_ptr Unaliased(CORBA::TypeCode_ptr tc) {
   CORBA::TypeCode_var current = CORBA::TypeCode::_duplicate(tc);
@@ -47,19 +47,10 @@ CORBA::TypeCode_ptr Unaliased(CORBA::TypeCode_ptr tc) {
   return current._retn();
 }
 
-// Integers that may not fit in 32 bits keep their value as a double when they do not.
-template <typename T>
-Variant IntegerOrDouble(T value) {
-  const bool fits = value >= 0 ? value <= static_cast<T>(std::numeric_limits<std::int32_t>::max())
-                               : static_cast<long long>(value) >= std::numeric_limits<std::int32_t>::min();
-  if (fits) return Variant::Integer(static_cast<std::int32_t>(value));
-  return Variant::Double(static_cast<double>(value));
-}
-
 template <typename T>
 T Extract(const CORBA::Any& any) {
   T value{};
-  if (!(any >>= value)) Refuse("unreadable value");
+  if (!(any >>= value)) RefuseWireType("unreadable value");
   return value;
 }
 
@@ -76,7 +67,7 @@ Variant OctetsToVariant(const CORBA::Any& any) {
   cdrAnyMemoryStream stream(any.PR_streamToRead(), 1);  // reads the any's buffer in place
   CORBA::ULong length = 0;
   length <<= stream;
-  if (!stream.checkInputOverrun(1, length)) Refuse("sequence<octet> longer than its data");
+  if (!stream.checkInputOverrun(1, length)) RefuseWireType("sequence<octet> longer than its data");
   ByteArray bytes(length);
   if (length > 0) stream.get_octet_array(bytes.data(), static_cast<int>(length));
   return Variant::Bytes(std::move(bytes));
@@ -86,19 +77,19 @@ Variant SequenceToVariant(const CORBA::Any& any, CORBA::TypeCode_ptr tc, int dep
   CORBA::TypeCode_var content = tc->content_type();
   CORBA::TypeCode_var element = Unaliased(content);
   if (element->kind() == CORBA::tk_octet) {
-    if (tc->length() != 0) Refuse("bounded sequence<octet>");
+    if (tc->length() != 0) RefuseWireType("bounded sequence<octet>");
     return OctetsToVariant(any);
   }
   if (element->kind() == CORBA::tk_any) {
-    if (depth >= kMaxArrayDepth) Refuse("arrays nested too deep");
+    if (depth >= kMaxArrayDepth) RefuseWireType("arrays nested too deep");
     const CORBA::AnySeq* items = nullptr;
-    if (!(any >>= items)) Refuse("bounded sequence<any>");
+    if (!(any >>= items)) RefuseWireType("bounded sequence<any>");
     VariantArray array;
     array.reserve(items->length());
     for (CORBA::ULong i = 0; i < items->length(); ++i) array.push_back(ToVariant((*items)[i], depth + 1));
     return Variant::Array(std::move(array));
   }
-  Refuse(std::string("sequence of ") + TypeName(element->kind()));
+  RefuseWireType(std::string("sequence of ") + WireTypeName(element->kind()));
 }
 
 Variant ToVariant(const CORBA::Any& any, int depth) {
@@ -110,43 +101,43 @@ Variant ToVariant(const CORBA::Any& any, int depth) {
     case CORBA::tk_short: return Variant::SmallInt(Extract<CORBA::Short>(any));
     case CORBA::tk_long: return Variant::Integer(Extract<CORBA::Long>(any));
     case CORBA::tk_ushort: return Variant::Integer(Extract<CORBA::UShort>(any));
-    case CORBA::tk_ulong: return IntegerOrDouble(Extract<CORBA::ULong>(any));
-    case CORBA::tk_longlong: return IntegerOrDouble(Extract<CORBA::LongLong>(any));
-    case CORBA::tk_ulonglong: return IntegerOrDouble(Extract<CORBA::ULongLong>(any));
+    case CORBA::tk_ulong: return WireIntegerOrDouble(Extract<CORBA::ULong>(any));
+    case CORBA::tk_longlong: return WireIntegerOrDouble(Extract<CORBA::LongLong>(any));
+    case CORBA::tk_ulonglong: return WireIntegerOrDouble(Extract<CORBA::ULongLong>(any));
     case CORBA::tk_float: return Variant::Double(Extract<CORBA::Float>(any));
     case CORBA::tk_double: return Variant::Double(Extract<CORBA::Double>(any));
     case CORBA::tk_octet: {
       CORBA::Octet value = 0;
-      if (!(any >>= CORBA::Any::to_octet(value))) Refuse("unreadable octet");
+      if (!(any >>= CORBA::Any::to_octet(value))) RefuseWireType("unreadable octet");
       return Variant::Byte(value);
     }
     case CORBA::tk_boolean: {
       CORBA::Boolean value = 0;
-      if (!(any >>= CORBA::Any::to_boolean(value))) Refuse("unreadable boolean");
+      if (!(any >>= CORBA::Any::to_boolean(value))) RefuseWireType("unreadable boolean");
       return Variant::Boolean(value != 0);
     }
     case CORBA::tk_char: {
       CORBA::Char value = 0;
-      if (!(any >>= CORBA::Any::to_char(value))) Refuse("unreadable char");
+      if (!(any >>= CORBA::Any::to_char(value))) RefuseWireType("unreadable char");
       return Variant::String(std::string(1, value));
     }
     case CORBA::tk_wchar: {
       CORBA::WChar value = 0;
-      if (!(any >>= CORBA::Any::to_wchar(value))) Refuse("unreadable wchar");
+      if (!(any >>= CORBA::Any::to_wchar(value))) RefuseWireType("unreadable wchar");
       return Variant::WideString(std::u16string(1, static_cast<char16_t>(value)));
     }
     case CORBA::tk_string: {
       const char* text = nullptr;
-      if (!(any >>= CORBA::Any::to_string(text, tc->length()))) Refuse("unreadable string");
+      if (!(any >>= CORBA::Any::to_string(text, tc->length()))) RefuseWireType("unreadable string");
       return Variant::String(text != nullptr ? text : "");
     }
     case CORBA::tk_wstring: {
       const CORBA::WChar* text = nullptr;
-      if (!(any >>= CORBA::Any::to_wstring(text, tc->length()))) Refuse("unreadable wstring");
+      if (!(any >>= CORBA::Any::to_wstring(text, tc->length()))) RefuseWireType("unreadable wstring");
       return Variant::WideString(WideFromCorba(text));
     }
     case CORBA::tk_sequence: return SequenceToVariant(any, tc, depth);
-    default: Refuse(TypeName(tc->kind()));
+    default: RefuseWireType(WireTypeName(tc->kind()));
   }
 }
 

@@ -22,6 +22,10 @@
 
 #include <omniORB4/CORBA.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "platform/variant.h"
 
 namespace dravel::corba {
@@ -36,5 +40,19 @@ void VariantToAny(const Variant& value, CORBA::Any& any);
 // Throws VariantError naming the type when `any` holds a type with no variant
 // form, or arrays nested deeper than kMaxArrayDepth.
 Variant AnyToVariant(const CORBA::Any& any);
+
+// What the readers of wire values share (variant_any.cpp, any_reader.cpp).
+// The name of a type in a refusal ("struct", "object reference", ...).
+const char* WireTypeName(CORBA::TCKind kind);
+// Throws VariantError "Unsupported value type in a remote call: <what>".
+[[noreturn]] void RefuseWireType(const std::string& what);
+// An integer that may not fit in 32 bits: an integer when it does, else a double.
+template <typename T>
+Variant WireIntegerOrDouble(T value) {
+  const bool fits = value >= 0 ? value <= static_cast<T>(std::numeric_limits<std::int32_t>::max())
+                               : static_cast<long long>(value) >= std::numeric_limits<std::int32_t>::min();
+  if (fits) return Variant::Integer(static_cast<std::int32_t>(value));
+  return Variant::Double(static_cast<double>(value));
+}
 
 }  // namespace dravel::corba

@@ -11,11 +11,14 @@ namespace dravel {
 namespace {
 
 // Days since 1899-12-30 -> broken-down time (UTC arithmetic, no time zone).
+// The whole part is the day and the fraction's size the time of day, also
+// before 1899-12-30 (-1.25 is 1899-12-29 06:00), as dates count everywhere.
+// A day outside the calendar reads as 1899-12-30: callers check first.
 std::tm ToTm(double days) {
-  double whole = std::floor(days);
-  double frac = days - whole;
-  long long secs_of_day = std::llround(frac * 86400.0);
-  if (secs_of_day >= 86400) {
+  if (!IsCalendarDays(days)) days = 0;
+  double whole = std::trunc(days);
+  long long secs_of_day = std::llround(std::fabs(days - whole) * 86400.0);
+  if (secs_of_day >= 86400) {  // rounded up to midnight: the next day
     secs_of_day -= 86400;
     whole += 1;
   }
@@ -35,6 +38,11 @@ std::string Strftime(const char* format, const std::tm& tm) {
 
 }  // namespace
 
+bool IsCalendarDays(double days) {
+  // 0001-01-01 and 10000-01-01 are days -693593 and 2958466; NaN fails too.
+  return days > -693594.0 && days < 2958466.0;
+}
+
 std::string FloatToText(double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
@@ -44,9 +52,10 @@ std::string FloatToText(double value) {
 }
 
 std::string CurrencyToText(double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4f", value);
-  std::string text = buf;
+  // All digits before the separator: up to 309 of them (1.8e308).
+  const int length = std::snprintf(nullptr, 0, "%.4f", value);
+  std::string text(static_cast<size_t>(length), '\0');
+  std::snprintf(text.data(), text.size() + 1, "%.4f", value);
   const char* sep = localeconv()->decimal_point;
   size_t pos = text.find(sep ? sep : ".");
   if (pos != std::string::npos) {

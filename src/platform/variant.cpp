@@ -14,7 +14,9 @@ std::string Variant::ToText() const {
     case Kind::kByte: return std::to_string(byte());
     case Kind::kDouble: return FloatToText(dbl());
     case Kind::kCurrency: return CurrencyToText(currency());
-    case Kind::kDate: return DateTimeToText(date());
+    case Kind::kDate:
+      if (!IsCalendarDays(date())) break;  // a day outside the calendar has no text
+      return DateTimeToText(date());
     case Kind::kBoolean: return boolean() ? "True" : "False";
     case Kind::kString: return string();
     case Kind::kWideString: return Utf16ToCp1251(wide_string());

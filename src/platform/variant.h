@@ -79,8 +79,9 @@ class Variant {
 
   // The text form of a request value: wide text in Windows-1251 (what the code
   // page lacks becomes "?"), single-byte text unchanged, empty as "", numbers,
-  // currency, dates and truth values in the user's locale. Null, arrays and
-  // byte arrays throw VariantError "Invalid variant type conversion".
+  // currency, dates and truth values in the user's locale. Null, arrays, byte
+  // arrays and dates outside the years 1 to 9999 throw VariantError "Invalid
+  // variant type conversion".
   std::string ToText() const;
 
   bool operator==(const Variant& other) const { return value_ == other.value_; }

@@ -139,9 +139,12 @@ bool AppendAsInteger(PacketBuffer& out, FieldKind kind, const Variant& value) {
   if (auto text = TextOf(value)) {
     if (!ParseInt64(*text, v)) return false;
   } else if (auto number = NumberOf(value)) {
-    // Only whole numbers within 64 bits; 2^63 itself is outside.
-    if (!(std::trunc(*number) == *number && std::fabs(*number) < 9.2233720368547758e18)) return false;
-    v = static_cast<std::int64_t>(*number);
+    // Only whole numbers within 64 bits. A double cannot hold 2^63 - 1: the
+    // largest 64-bit integers all read as 2^63, which so stands for the
+    // largest of them (as a packet's "9223372036854775807" reads).
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (!(std::trunc(*number) == *number && *number >= -kTwoTo63 && *number <= kTwoTo63)) return false;
+    v = *number == kTwoTo63 ? INT64_MAX : static_cast<std::int64_t>(*number);
   } else {
     return false;
   }

@@ -7,7 +7,7 @@
 namespace dravel::corba_test {
 namespace {
 
-constexpr std::uint32_t kTkVoid = 1, kTkString = 18;
+constexpr std::uint32_t kTkVoid = 1, kTkStruct = 15, kTkString = 18;
 
 std::string Utf16Units(const std::u16string& text, bool big_endian) {
   std::string octets;
@@ -78,6 +78,34 @@ TEST_F(RawGiopTest, FailedCallSendsNoText) {
   EXPECT_EQ(exception.ULong(), 0u);  // COMPLETED_YES
   EXPECT_EQ(exception.remaining(), 0u);
   EXPECT_EQ(reply.message.find("secret"), std::string::npos);
+}
+
+// A struct TypeCode that promises more members than it holds once took the
+// whole server down inside omniORB's reader of TypeCodes. The server now
+// reads anys itself and refuses the struct before reading its members.
+TEST_F(RawGiopTest, AMalformedTypeCodeFailsOnlyItsCall) {
+  CdrOut encapsulation;  // the struct's parameters: little-endian, id, name, member count
+  encapsulation.Octet(1);
+  encapsulation.String("IDL:T/P:1.0");
+  encapsulation.String("P");
+  encapsulation.ULong(1000);  // and not one member follows
+  CdrOut body;
+  body.Sequence("\xff\xfe" + Utf16Units(u"Echo", false));
+  body.ULong(kTkStruct);
+  body.Sequence(encapsulation.data());
+  const GiopReply reply = Call("AS_DataRequest", body.data());
+  ASSERT_EQ(reply.status, 2u);  // system exception
+  CdrIn exception(reply.message, reply.body);
+  EXPECT_EQ(exception.String(), "IDL:omg.org/CORBA/UNKNOWN:1.0");
+  EXPECT_EQ(exception.ULong(), 0x8000FFFFu);
+  EXPECT_EQ(exception.ULong(), 0u);  // COMPLETED_YES, as for every failed operation
+
+  CdrOut next;  // the server still serves
+  next.Sequence("\xff\xfe" + Utf16Units(u"Echo", false));
+  next.ULong(kTkString);
+  next.ULong(0);
+  next.String("alive");
+  EXPECT_EQ(Call("AS_DataRequest", next.data()).status, 0u);
 }
 
 }  // namespace

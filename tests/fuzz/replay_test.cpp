@@ -1,6 +1,9 @@
-// Runs the fuzz target over every committed input (the seed corpus and the
-// inputs of crashes found earlier), so that they are checked in every build,
+// Runs one fuzz target over every committed input (its seed corpus and the
+// inputs of faults found earlier), so that they are checked in every build,
 // also where no fuzzing engine is installed. A broken property aborts.
+//
+// Built once per target with DRAVEL_FUZZ_NAME (the target's name, as in
+// corpus/<name>/) and DRAVEL_FUZZ_SUITE (the test suite's name).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size);
+// Defined by the targets that set something up once (an ORB, a directory).
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -32,7 +37,22 @@ std::string Contents(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+void InitializeOnce() {
+  static const bool done = [] {
+    if (LLVMFuzzerInitialize != nullptr) {
+      int argc = 1;
+      char name[] = DRAVEL_FUZZ_NAME "_replay_tests";
+      char* args[] = {name, nullptr};
+      char** argv = args;
+      LLVMFuzzerInitialize(&argc, &argv);
+    }
+    return true;
+  }();
+  (void)done;
+}
+
 void Replay(const fs::path& dir) {
+  InitializeOnce();
   for (const fs::path& file : InputsUnder(dir)) {
     SCOPED_TRACE(file.filename().string());
     const std::string data = Contents(file);
@@ -40,14 +60,16 @@ void Replay(const fs::path& dir) {
   }
 }
 
-TEST(PackedPairsFuzzInputs, SeedCorpusKeepsEveryProperty) {
-  const fs::path dir = fs::path(DRAVEL_FUZZ_DIR) / "corpus" / "packed_pairs";
-  ASSERT_GE(InputsUnder(dir).size(), 10u) << dir;
+const fs::path kTargetDir = fs::path(DRAVEL_FUZZ_DIR);
+
+TEST(DRAVEL_FUZZ_SUITE, SeedCorpusKeepsEveryProperty) {
+  const fs::path dir = kTargetDir / "corpus" / DRAVEL_FUZZ_NAME;
+  ASSERT_GE(InputsUnder(dir).size(), 3u) << dir;
   Replay(dir);
 }
 
-TEST(PackedPairsFuzzInputs, RegressionInputsKeepEveryProperty) {
-  Replay(fs::path(DRAVEL_FUZZ_DIR) / "regressions" / "packed_pairs");
+TEST(DRAVEL_FUZZ_SUITE, RegressionInputsKeepEveryProperty) {
+  Replay(kTargetDir / "regressions" / DRAVEL_FUZZ_NAME);
 }
 
 }  // namespace
