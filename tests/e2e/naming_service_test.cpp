@@ -18,7 +18,9 @@ TEST(NamingService, TheFactoryResolvesByItsName) {
   if (!NameService::Available()) GTEST_SKIP() << "omniNames is not installed (scripts/setup.sh installs it)";
   NameService names;
   WorkDir dir;
-  ServerProcess server(dir, ServerOptions{{"-ORBInitRef", "NameService=" + names.corbaloc()}});
+  ServerOptions options;
+  options.extra_args = {"-ORBInitRef", "NameService=" + names.corbaloc()};
+  ServerProcess server(dir, options);
 
   const ClientRun run = RunClient({"--server", names.corbaname("DravelFactory"), "providers"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -34,7 +36,9 @@ TEST(NamingService, TheFactoryResolvesByItsName) {
 TEST(NamingService, AnUnreachableOneCostsOnlyTheName) {
   WorkDir dir;
   // Port 1 on loopback: nothing listens there.
-  ServerProcess server(dir, ServerOptions{{"-ORBInitRef", "NameService=corbaloc::1.2@127.0.0.1:1/NameService"}});
+  ServerOptions options;
+  options.extra_args = {"-ORBInitRef", "NameService=corbaloc::1.2@127.0.0.1:1/NameService"};
+  ServerProcess server(dir, options);
   EXPECT_THAT(server.Stderr(),
               HasSubstr("Dravel5: warning: DravelFactory is not registered in the naming service: TRANSIENT"));
   const ClientRun run = RunClient({"--server", dir.File("Dravel5.ior").string(), "providers"});
