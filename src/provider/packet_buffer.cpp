@@ -52,7 +52,7 @@ void AdviseHugePages(void* start, std::size_t length) {
 // Reserves `want` bytes of capacity, settling for less (but at least `need`)
 // where the system refuses that much address space.
 void ReserveAtLeast(ByteArray& bytes, std::size_t need, std::size_t want) {
-  want = std::max(need, std::min(want, kMaxAhead));
+  want = std::max(need, std::min(want, need + kMaxAhead));
   while (true) {
     try {
       bytes.reserve(want);
