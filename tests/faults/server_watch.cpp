@@ -1,0 +1,101 @@
+#include "server_watch.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace dravel::test_support {
+
+namespace {
+
+constexpr char kStatusPrefix[] = "Dravel5: ClientCount = ";
+
+struct StatusLines {
+  int count = 0;
+  int last = -1;  // N of the last line
+};
+
+StatusLines ReadStatusLines(const std::string& output) {
+  StatusLines lines;
+  const std::string prefix = kStatusPrefix;
+  for (std::size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
+    const std::size_t end = output.find('\n', at);
+    if (end == std::string::npos) break;  // still being written
+    ++lines.count;
+    lines.last = std::stoi(output.substr(at + prefix.size(), end - at - prefix.size()));
+  }
+  return lines;
+}
+
+}  // namespace
+
+int ServerWatch::ClientCount() const {
+  const int seen = ReadStatusLines(server_.Stderr()).count;
+  if (kill(server_.pid(), SIGUSR1) != 0) throw std::runtime_error("cannot signal the server");
+  StatusLines now;
+  if (!WaitUntil([&] { return (now = ReadStatusLines(server_.Stderr())).count > seen; }, kProcessPatience)) {
+    throw std::runtime_error("the server wrote no status line");
+  }
+  return now.last;
+}
+
+bool ServerWatch::ClientCountSettlesAt(int expected, std::chrono::milliseconds timeout) const {
+  // Each look costs a status line in the server's output: look every 50 ms.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (ClientCount() != expected) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return ClientCount() == expected;
+}
+
+int ServerWatch::OpenFds() const {
+  int count = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(server_.pid()) + "/fd", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    ++count;
+  }
+  if (ec) throw std::runtime_error("cannot list the server's descriptors: " + ec.message());
+  return count;
+}
+
+int ServerWatch::SteadyFds() const {
+  int count = OpenFds(), same = 0;
+  WaitUntil(
+      [&] {
+        const int now = OpenFds();
+        same = now == count ? same + 1 : 0;
+        count = now;
+        return same >= 100;  // polled every 10 ms
+      },
+      kProcessPatience);
+  return count;
+}
+
+bool ServerWatch::OpenFdsSettleAt(int expected, std::chrono::milliseconds timeout) const {
+  return WaitUntil([&] { return OpenFds() == expected; }, timeout);
+}
+
+std::chrono::milliseconds ServerWatch::CpuTime() const {
+  std::ifstream in("/proc/" + std::to_string(server_.pid()) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  // Fields after the command (which may hold blanks) in parentheses; utime
+  // and stime are fields 14 and 15 of the line, 12 and 13 after ")".
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::chrono::milliseconds(0);
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 0; i < 11; ++i) fields >> field;
+  long long utime = 0, stime = 0;
+  fields >> utime >> stime;
+  const long ticks = sysconf(_SC_CLK_TCK);
+  return std::chrono::milliseconds((utime + stime) * 1000 / ticks);
+}
+
+}  // namespace dravel::test_support
