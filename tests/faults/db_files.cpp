@@ -8,31 +8,21 @@
 #include <stdexcept>
 
 #include "engine/storage.h"
+#include "sqlite_handles.h"
 
 namespace dravel::test_support {
 
 namespace {
 
-struct Closer {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct Finalizer {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Db = std::unique_ptr<sqlite3, Closer>;
-using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+using Db = SqliteDb;
+using Statement = SqliteStatement;
 
 // Opens the database of `dir` without creating it; null when there is none.
 // `busy_ms`: how long to wait for a lock another connection holds.
 Db OpenExisting(const fs::path& dir, int busy_ms = 10000) {
   const fs::path file = dir / kDatabaseFileName;
   if (!fs::is_regular_file(file)) return nullptr;
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  Db db(raw);
-  if (rc != SQLITE_OK) throw std::runtime_error("cannot open " + file.string());
-  sqlite3_busy_timeout(db.get(), busy_ms);
-  return db;
+  return OpenSqliteFile(file, busy_ms);
 }
 
 Db OpenOrThrow(const fs::path& dir) {

@@ -7,29 +7,19 @@
 #include <stdexcept>
 
 #include "engine/storage.h"
+#include "sqlite_handles.h"
 
 namespace dravel::test_support {
 namespace {
 
-struct Closer {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct Finalizer {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Db = std::unique_ptr<sqlite3, Closer>;
-using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+using Db = SqliteDb;
+using Statement = SqliteStatement;
 
 // Opens the database of `dir` without creating it; null when there is none.
 Db OpenExisting(const std::filesystem::path& dir) {
   const std::filesystem::path file = dir / kDatabaseFileName;
   if (!std::filesystem::is_regular_file(file)) return nullptr;
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  Db db(raw);
-  if (rc != SQLITE_OK) throw std::runtime_error("cannot open " + file.string());
-  sqlite3_busy_timeout(db.get(), 10000);  // the server may be writing
-  return db;
+  return OpenSqliteFile(file);  // waits while the server writes
 }
 
 Statement Prepare(sqlite3* db, const std::string& sql) {

@@ -7,30 +7,16 @@
 #include <stdexcept>
 
 #include "engine/storage.h"
+#include "sqlite_handles.h"
 
 namespace dravel::stress {
 
 namespace {
 
-struct SqliteCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Database = std::unique_ptr<sqlite3, SqliteCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Database = test_support::SqliteDb;
+using Statement = test_support::SqliteStatement;
 
-constexpr int kBusyTimeoutMs = 10000;
-
-Database Open(const std::filesystem::path& file) {
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  Database db(raw);
-  if (opened != SQLITE_OK) throw std::runtime_error("cannot open " + file.string());
-  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  return db;
-}
+Database Open(const std::filesystem::path& file) { return test_support::OpenSqliteFile(file); }
 
 // The first column of every row, as text.
 std::vector<std::string> Column(sqlite3* db, const std::string& sql) {

@@ -8,17 +8,11 @@
 #include "demo_builder.h"
 #include "engine/storage.h"
 #include "server_harness.h"
+#include "sqlite_handles.h"
 
 namespace dravel::test_support {
 
 namespace {
-
-struct SqliteCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
 
 std::filesystem::path DatabaseFile(const WorkDir& dir, const std::string& alias) {
   if (alias == "DB") return dir.DbDir() / kDatabaseFileName;
@@ -47,18 +41,13 @@ void WorkDir::Write(const std::string& name, const std::string& bytes) const {
 void WorkDir::Remove(const std::string& name) const { std::filesystem::remove(File(name)); }
 
 std::vector<SqlRow> WorkDir::Sql(const std::string& alias, const std::string& sql) const {
-  const std::string file = DatabaseFile(*this, alias).string();
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  std::unique_ptr<sqlite3, SqliteCloser> db(raw);
-  if (opened != SQLITE_OK) throw std::runtime_error("cannot open " + file);
   // The server may be writing at the same moment: wait for it as it waits for others.
-  sqlite3_busy_timeout(db.get(), 10000);
+  SqliteDb db = OpenSqliteFile(DatabaseFile(*this, alias));
   sqlite3_stmt* raw_statement = nullptr;
   if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &raw_statement, nullptr) != SQLITE_OK) {
     throw std::runtime_error(sqlite3_errmsg(db.get()));
   }
-  std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(raw_statement);
+  SqliteStatement statement(raw_statement);
   std::vector<SqlRow> rows;
   for (;;) {
     const int step = sqlite3_step(statement.get());

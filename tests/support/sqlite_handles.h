@@ -1,0 +1,34 @@
+// SQLite handles for tests that read and write database files beside the
+// server, closed and finalized when they go.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace dravel::test_support {
+
+struct SqliteCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Opens an existing database file for reading and writing, waiting up to
+// `busy_ms` for a lock another connection holds. Throws std::runtime_error.
+inline SqliteDb OpenSqliteFile(const std::filesystem::path& file, int busy_ms = 10000) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  SqliteDb db(raw);
+  if (rc != SQLITE_OK) throw std::runtime_error("cannot open " + file.string());
+  sqlite3_busy_timeout(db.get(), busy_ms);
+  return db;
+}
+
+}  // namespace dravel::test_support
