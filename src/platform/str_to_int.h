@@ -11,7 +11,8 @@ namespace dravel {
 
 std::int32_t StrToInt(std::string_view text);
 
-// Delphi-style Trim: drops blanks and control characters (codes up to 32) at both ends.
+// Trims as the request texts are trimmed: drops blanks and control characters
+// (codes up to 32) at both ends.
 std::string_view TrimBlanksAndControls(std::string_view text);
 
 }  // namespace dravel

@@ -31,8 +31,8 @@ std::vector<std::string> CommandArgs::All(std::string_view name) const {
 
 namespace {
 
-const OptionSpec* FindOption(const CommandSpec& spec, std::string_view name) {
-  for (const OptionSpec& option : spec.options) {
+const OptionSpec* FindOption(const CommandSpec& syntax, std::string_view name) {
+  for (const OptionSpec& option : syntax.options) {
     if (name == option.name) return &option;
   }
   return nullptr;
@@ -53,14 +53,14 @@ bool LooksLikeOption(const std::string& arg) {
 
 }  // namespace
 
-CommandArgs ParseCommandArgs(const CommandSpec& spec, std::span<const std::string> args, bool& help) {
+CommandArgs ParseCommandArgs(const CommandSpec& syntax, std::span<const std::string> args, bool& help) {
   help = false;
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") help = true;
   }
   CommandArgs parsed;
   if (help) return parsed;
-  const std::string command = spec.name;
+  const std::string command = syntax.name;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!LooksLikeOption(arg)) {
@@ -69,7 +69,7 @@ CommandArgs ParseCommandArgs(const CommandSpec& spec, std::span<const std::strin
     }
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* option = FindOption(spec, name);
+    const OptionSpec* option = FindOption(syntax, name);
     if (option == nullptr) throw UsageError(command + " has no option " + name);
     if (option->value == nullptr) {
       if (equals != std::string::npos) throw UsageError(command + ": " + name + " takes no value");
@@ -82,9 +82,9 @@ CommandArgs ParseCommandArgs(const CommandSpec& spec, std::span<const std::strin
     }
   }
   const int count = static_cast<int>(parsed.positional.size());
-  if (count < spec.min_args || (spec.max_args >= 0 && count > spec.max_args)) {
-    throw UsageError(count < spec.min_args ? command + " needs " + spec.synopsis
-                                           : command + ": too many arguments (" + spec.synopsis + ")");
+  if (count < syntax.min_args || (syntax.max_args >= 0 && count > syntax.max_args)) {
+    throw UsageError(count < syntax.min_args ? command + " needs " + syntax.synopsis
+                                           : command + ": too many arguments (" + syntax.synopsis + ")");
   }
   return parsed;
 }

@@ -63,6 +63,6 @@ struct CommandSpec {
 // "-"); an unknown one is refused. Every other argument is positional. Throws UsageError for an unknown option, a missing option value or
 // the wrong number of positional arguments. `help` is set (and nothing else
 // checked) when --help is among them.
-CommandArgs ParseCommandArgs(const CommandSpec& spec, std::span<const std::string> args, bool& help);
+CommandArgs ParseCommandArgs(const CommandSpec& syntax, std::span<const std::string> args, bool& help);
 
 }  // namespace dravel::client
