@@ -102,13 +102,7 @@ Digests AllDigests(const fs::path& dir) {
 std::string Integrity(const fs::path& dir) {
   Db db = OpenExisting(dir);
   if (!db) return "no database";
-  Statement check = Prepare(db.get(), "PRAGMA integrity_check");
-  std::string result;
-  while (sqlite3_step(check.get()) == SQLITE_ROW) {
-    if (!result.empty()) result += "; ";
-    result += reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-  }
-  return result;
+  return IntegrityCheck(db.get());
 }
 
 void Exec(const fs::path& dir, const std::string& sql) {

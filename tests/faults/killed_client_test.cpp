@@ -48,6 +48,12 @@ struct Tally {
   }
 };
 
+// The tables of a database but one.
+Digests Without(Digests digests, const std::string& table) {
+  digests.erase(table);
+  return digests;
+}
+
 class KilledClientTest : public ServerTest {
  protected:
   KilledClientTest() : watch_(server()) {}
@@ -106,6 +112,19 @@ class KilledClientTest : public ServerTest {
     EXPECT_TRUE(watch_.ClientCountSettlesAt(1, kLongCallPatience)) << "round " << round;
   }
 
+  // After a kill during a request on `table` of `dir`: once the call has
+  // ended, the table is as before or as after the request, the database's
+  // other tables are as they were (`others`) and the file is whole.
+  void ExpectTableBeforeOrAfter(const fs::path& dir, const std::string& table, const TableOutcomes& outcomes,
+                                const Digests& others, Tally& tally, bool mid_call) {
+    ASSERT_TRUE(watch_.ClientCountSettlesAt(1, kLongCallPatience));  // its call has ended
+    const std::string state = TableDigest(dir, table);
+    EXPECT_TRUE(outcomes.Either(state)) << state << " is neither " << outcomes.before << " nor " << outcomes.after;
+    EXPECT_EQ(Without(AllDigests(dir), table), others);
+    EXPECT_EQ(Integrity(dir), "ok");
+    tally.Count(mid_call, outcomes, state);
+  }
+
   // The server's processor time has grown by `amount` since this was made.
   auto ServerWorked(milliseconds amount) {
     return [this, amount, since = watch_.CpuTime()] { return watch_.CpuTime() - since >= amount; };
@@ -119,11 +138,6 @@ class KilledClientTest : public ServerTest {
 
 // ---------------------------------------------------------------------------
 // Edits and the rebuild on the demo data
-
-Digests Without(Digests digests, const std::string& table) {
-  digests.erase(table);
-  return digests;
-}
 
 void WriteFile(const std::string& path, const ByteArray& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -156,12 +170,7 @@ TEST_F(KilledClientTest, EditKilledInTheMiddleLeavesAllOfItOrNone) {
     const Digests others = Without(AllDigests(db), "S1");
 
     const bool mid_call = KillInTheMiddle(args, writing, StrikeDelay(round, length));
-    ASSERT_TRUE(watch_.ClientCountSettlesAt(1, kLongCallPatience));  // its call has ended
-    const std::string state = TableDigest(db, "S1");
-    EXPECT_TRUE(s1.Either(state)) << state << " is neither " << s1.before << " nor " << s1.after;
-    EXPECT_EQ(Without(AllDigests(db), "S1"), others);
-    EXPECT_EQ(Integrity(db), "ok");
-    tally.Count(mid_call, s1, state);
+    ExpectTableBeforeOrAfter(db, "S1", s1, others, tally, mid_call);
     ExpectServerServesAfter(round);
   }
   EXPECT_GT(tally.killed_mid_call, 0);
@@ -193,12 +202,7 @@ TEST_F(KilledClientTest, RebuildKilledInTheMiddleLeavesTheOldRowsOrTheNew) {
     const Digests others = Without(AllDigests(dbu), "RASP2");
 
     const bool mid_call = KillInTheMiddle(args, writing, StrikeDelay(round, length));
-    ASSERT_TRUE(watch_.ClientCountSettlesAt(1, kLongCallPatience));
-    const std::string state = TableDigest(dbu, "RASP2");
-    EXPECT_TRUE(rasp2.Either(state)) << state << " is neither " << rasp2.before << " nor " << rasp2.after;
-    EXPECT_EQ(Without(AllDigests(dbu), "RASP2"), others);
-    EXPECT_EQ(Integrity(dbu), "ok");
-    tally.Count(mid_call, rasp2, state);
+    ExpectTableBeforeOrAfter(dbu, "RASP2", rasp2, others, tally, mid_call);
     ExpectServerServesAfter(round);
   }
   EXPECT_GT(tally.killed_mid_call, 0);

@@ -79,13 +79,7 @@ void ExecOn(const std::filesystem::path& dir, const std::string& sql) {
 std::string IntegrityOf(const std::filesystem::path& dir) {
   Db db = OpenExisting(dir);
   if (!db) return "no database";
-  Statement check = Prepare(db.get(), "PRAGMA integrity_check");
-  std::string result;
-  while (sqlite3_step(check.get()) == SQLITE_ROW) {
-    if (!result.empty()) result += "; ";
-    result += reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-  }
-  return result;
+  return IntegrityCheck(db.get());
 }
 
 void ChangeTables(const TablePlace& place) {

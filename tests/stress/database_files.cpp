@@ -47,12 +47,7 @@ std::vector<std::filesystem::path> FindDatabaseFiles(const std::filesystem::path
 std::string IntegrityOf(const std::filesystem::path& file) {
   try {
     Database db = Open(file);
-    std::string found;
-    for (const std::string& line : Column(db.get(), "PRAGMA integrity_check")) {
-      if (!found.empty()) found += "; ";
-      found += line;
-    }
-    return found;
+    return test_support::IntegrityCheck(db.get());
   } catch (const std::exception& failure) {
     return failure.what();
   }

@@ -31,4 +31,20 @@ inline SqliteDb OpenSqliteFile(const std::filesystem::path& file, int busy_ms = 
   return db;
 }
 
+// PRAGMA integrity_check of an open database: "ok" when whole, else its
+// findings joined by "; ".
+inline std::string IntegrityCheck(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &raw, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(sqlite3_errmsg(db));
+  }
+  SqliteStatement check(raw);
+  std::string result;
+  while (sqlite3_step(check.get()) == SQLITE_ROW) {
+    if (!result.empty()) result += "; ";
+    result += reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+  }
+  return result;
+}
+
 }  // namespace dravel::test_support
