@@ -1,6 +1,11 @@
 // A private directory for the targets that read files: made once per process
-// (in memory where /dev/shm exists, so that a write per input stays cheap)
-// and removed when the process exits.
+// (in memory where /dev/shm exists, so that a write per input stays cheap),
+// made the current directory, and removed when the process exits.
+//
+// TempDir() is "." rather than the directory's random name: a name that
+// differs from run to run would reach the target's comparisons and steer the
+// fuzzer differently each time, and the test command's fuzzing must repeat
+// exactly. Everything else the process names must therefore be absolute.
 #pragma once
 
 #include <stdlib.h>
@@ -20,13 +25,15 @@ namespace dravel::fuzz {
 inline const std::filesystem::path& TempDir() {
   static const std::filesystem::path dir = [] {
     std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-    std::string pattern = base + "/dravel-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) Fail("temp dir", "mkdtemp failed");
+    static std::string made = base + "/dravel-fuzz-XXXXXX";
+    if (mkdtemp(made.data()) == nullptr) Fail("temp dir", "mkdtemp failed");
+    if (chdir(made.c_str()) != 0) Fail("temp dir", "chdir failed");
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::remove_all(TempDir(), ignored);
+      std::filesystem::current_path("/", ignored);
+      std::filesystem::remove_all(made, ignored);
     });
-    return std::filesystem::path(pattern);
+    return std::filesystem::path(".");
   }();
   return dir;
 }

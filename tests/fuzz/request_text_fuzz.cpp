@@ -13,11 +13,12 @@
 //   conversion" and nothing else fails; texts stay as they are, wide texts
 //   convert unit by unit (a surrogate pair or a character the code page lacks
 //   becomes one "?"); numbers read back as the value (to 15 digits for
-//   doubles, 4 decimals for currency); a date of the years 1 to 9999 reads
-//   back, through the locale's own date and time formats, as its day and
-//   time to the second (the whole part the day, the fraction's size the
-//   time), and any other date fails as a value without text form; truth
-//   values are "True"/"False";
+//   doubles, 4 decimals for currency; read as long doubles, since 15
+//   digits round the largest doubles past a double's range); a date of the
+//   years 1 to 9999 reads back, through the locale's own date and time
+//   formats, as its day and time to the second (the whole part the day, the
+//   fraction's size the time), and any other date fails as a value without
+//   text form; truth values are "True"/"False";
 // - Windows-1251 text survives UTF-8 and UTF-16 and back (the unassigned
 //   byte 0x98 comes back as "?");
 // - CutAtNul gives the text up to its first NUL;
@@ -156,11 +157,13 @@ std::vector<std::string> ReferenceLines(std::string_view text) {
   return lines;
 }
 
-// The number at the start of `text`, read in the current locale.
-double ReadNumber(const std::string& text) {
+// The number `text` spells, read in the current locale. Read as a long double:
+// fifteen digits round the largest doubles up past the double range
+// (DBL_MAX is written 1.79769313486232E+308), which a double reads as infinity.
+long double ReadNumber(const std::string& text) {
   char* end = nullptr;
   errno = 0;
-  double v = std::strtod(text.c_str(), &end);
+  const long double v = std::strtold(text.c_str(), &end);
   if (end != text.c_str() + text.size()) Fail("number text with more than a number");
   return v;
 }
@@ -244,14 +247,14 @@ std::optional<std::string> CheckToText(const Variant& v) {
         if (text != "NAN") Fail("NaN text");
       } else if (std::isinf(d)) {
         if (text != (d > 0 ? "INF" : "-INF")) Fail("infinity text");
-      } else if (!(std::fabs(ReadNumber(text) - d) <= std::fabs(d) * 1e-14)) {
+      } else if (!(std::fabs(ReadNumber(text) - d) <= std::fabs(static_cast<long double>(d)) * 1e-14L)) {
         Fail("double text does not read back to 15 digits");
       }
       break;
     }
     case K::kCurrency: {
       const double c = v.currency();
-      if (std::isfinite(c) ? !(std::fabs(ReadNumber(text) - c) <= 0.00005 + std::fabs(c) * 1e-15)
+      if (std::isfinite(c) ? !(std::fabs(ReadNumber(text) - c) <= 0.00005L + std::fabs(static_cast<long double>(c)) * 1e-15L)
                            : text.find(std::isnan(c) ? "nan" : "inf") == std::string::npos) {
         Fail("currency text does not read back to 4 decimals");
       }
