@@ -3,10 +3,10 @@
 namespace dravel {
 
 S0Job ClassifyS0Request(std::string_view text) {
-  std::string_view kind = text.substr(0, 6);
+  std::string_view kind = text.substr(0, kAnnounceCode.size());
   // Both codes begin with a digit, so no text is both a check and an archive request.
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) return S0Job::kArchive;
-  if (kind == "702467" || kind == "161226") return S0Job::kWorkstationCheck;
+  if (kind == kAnnounceCode || kind == kMarkedAnnounceCode) return S0Job::kWorkstationCheck;
   return S0Job::kQueryText;
 }
 

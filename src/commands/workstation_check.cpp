@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "commands/registry_log.h"
+#include "commands/s0_request.h"
 #include "platform/cp1251.h"
 #include "platform/locale_text.h"
 #include "platform/text_lines.h"
@@ -29,7 +30,7 @@ std::string FindRegistryLine(const TextLines& registry, std::string_view address
 }  // namespace
 
 std::string LogLineTail(std::string_view kind, std::string_view address, const std::string& registry_line) {
-  std::string tail = kind == "161226" ? "====" : "";
+  std::string tail = kind == kMarkedAnnounceCode ? "====" : "";
   if (registry_line.empty()) {
     // The address is logged as sent, except that a line break or NUL in it
     // would split or cut the log's line: those become "?".

@@ -25,4 +25,23 @@ const char* FieldKindName(FieldKind kind) {
   return "Unknown";
 }
 
+bool IsTextKind(FieldKind kind) {
+  return kind == FieldKind::kString || kind == FieldKind::kFixedChar || kind == FieldKind::kMemo ||
+         kind == FieldKind::kFmtMemo;
+}
+
+bool IsIntegerKind(FieldKind kind) {
+  return kind == FieldKind::kSmallInt || kind == FieldKind::kInteger || kind == FieldKind::kWord ||
+         kind == FieldKind::kAutoInc || kind == FieldKind::kLargeInt;
+}
+
+bool IsDateKind(FieldKind kind) {
+  return kind == FieldKind::kDate || kind == FieldKind::kTime || kind == FieldKind::kDateTime;
+}
+
+bool IsBlobKind(FieldKind kind) {
+  return kind == FieldKind::kMemo || kind == FieldKind::kFmtMemo || kind == FieldKind::kGraphic ||
+         kind == FieldKind::kBlob;
+}
+
 }  // namespace dravel

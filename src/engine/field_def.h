@@ -36,6 +36,14 @@ enum class FieldKind {
 // The kind's name as the engine's type list writes it ("Float", "SmallInt", ...).
 const char* FieldKindName(FieldKind kind);
 
+// The groups of kinds that travel and are stored alike.
+bool IsTextKind(FieldKind kind);     // String, FixedChar, Memo, FmtMemo
+bool IsIntegerKind(FieldKind kind);  // SmallInt, Integer, Word, AutoInc, LargeInt
+bool IsDateKind(FieldKind kind);     // Date, Time, DateTime
+// Memo, FmtMemo, Graphic, Blob: the kinds stored apart from the row. They
+// never locate a row in an update or delete.
+bool IsBlobKind(FieldKind kind);
+
 struct FieldDef {
   std::string name;       // column name, Windows-1251
   FieldKind kind = FieldKind::kString;

@@ -1,11 +1,13 @@
 #include "engine/params.h"
 
 #include "engine/names.h"
+#include "engine/sql_tokens.h"
 
 namespace dravel {
 namespace {
 
-bool IsQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
+// Only quotes hide a colon; brackets do not.
+bool IsQuote(char c) { return c != '[' && IsSqlQuote(c); }
 
 bool EndsName(char c) {
   return c == ' ' || c == ',' || c == ';' || c == ')' || c == '\r' || c == '\n';
@@ -39,9 +41,8 @@ ParsedSql ParseSqlParams(std::string_view sql) {
   size_t i = 0;
   while (i < sql.size()) {
     char c = sql[i];
-    if (IsQuote(c)) {  // a literal runs to its closing quote; a doubled quote just reopens it
-      size_t close = sql.find(c, i + 1);
-      size_t end = close == std::string_view::npos ? sql.size() : close + 1;
+    if (IsQuote(c)) {  // a literal is copied as it stands
+      size_t end = QuotedEnd(sql, i);
       out.text.append(sql.substr(i, end - i));
       i = end;
       continue;
@@ -60,8 +61,7 @@ ParsedSql ParseSqlParams(std::string_view sql) {
     size_t j = i + 1;
     while (j < sql.size() && !EndsName(sql[j])) {
       if (IsQuote(sql[j])) {
-        size_t close = sql.find(sql[j], j + 1);
-        j = close == std::string_view::npos ? sql.size() : close + 1;
+        j = QuotedEnd(sql, j);
       } else {
         ++j;
       }

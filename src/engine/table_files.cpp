@@ -1,7 +1,6 @@
 #include "engine/table_files.h"
 
 #include <sqlite3.h>
-#include <strings.h>
 
 #include <cctype>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "engine/connection.h"
+#include "engine/sql_tokens.h"
 #include "engine/storage.h"
 #include "platform/cp1251.h"
 
@@ -63,35 +63,11 @@ OpenedTable Open(std::string_view directory, std::string_view file_name) {
   return opened;
 }
 
-// Where the name of the created object ends in a CREATE statement as SQLite
-// stores it: `pos` stands before the name (blanks allowed).
-size_t SkipBlanks(const std::string& sql, size_t pos) {
-  while (pos < sql.size() && std::isspace(static_cast<unsigned char>(sql[pos]))) ++pos;
-  return pos;
-}
-
-size_t SkipName(const std::string& sql, size_t pos) {
-  pos = SkipBlanks(sql, pos);
-  if (pos >= sql.size()) return pos;
-  char open = sql[pos];
-  if (open == '"' || open == '`' || open == '\'' || open == '[') {
-    char close = open == '[' ? ']' : open;
-    for (size_t i = pos + 1; i < sql.size(); ++i) {
-      if (sql[i] != close) continue;
-      if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
-        ++i;  // a doubled quote
-        continue;
-      }
-      return i + 1;
-    }
-    return sql.size();
-  }
-  size_t i = pos;
-  while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$' ||
-                            static_cast<unsigned char>(sql[i]) >= 0x80)) {
-    ++i;
-  }
-  return i;
+// The offset just after the name that follows `pos` in a CREATE statement
+// as SQLite stores it.
+size_t NameEnd(const std::string& sql, size_t pos) {
+  const SqlToken name = NextSqlToken(sql, pos);
+  return name.type == SqlTokenType::kOther ? name.begin : name.end;
 }
 
 // A name for a definition: bare where it is a plain word and no keyword, so
@@ -107,20 +83,17 @@ std::string DefinitionName(const std::string& name) {
 std::string RenamedTable(const std::string& sql, const std::string& name) {
   const std::string head = "CREATE TABLE ";
   if (sql.compare(0, head.size(), head) != 0) throw DatabaseError("unexpected table definition: " + sql);
-  return head + DefinitionName(name) + sql.substr(SkipName(sql, head.size()));
+  return head + DefinitionName(name) + sql.substr(NameEnd(sql, head.size()));
 }
 
 // "CREATE [UNIQUE] INDEX <index> ON <old> (...)" on the new table.
 std::string RenamedIndex(const std::string& sql, const std::string& table) {
   size_t pos = sql.find("INDEX ");
   if (pos == std::string::npos) throw DatabaseError("unexpected index definition: " + sql);
-  pos = SkipBlanks(sql, SkipName(sql, pos + 6));
-  if (pos + 2 >= sql.size() || strncasecmp(sql.c_str() + pos, "ON", 2) != 0 ||
-      !std::isspace(static_cast<unsigned char>(sql[pos + 2]))) {
-    throw DatabaseError("unexpected index definition: " + sql);
-  }
-  size_t name_start = SkipBlanks(sql, pos + 2);
-  return sql.substr(0, name_start) + DefinitionName(table) + sql.substr(SkipName(sql, name_start));
+  const SqlToken on = NextSqlToken(sql, NameEnd(sql, pos + 6));
+  if (!on.IsWord("ON")) throw DatabaseError("unexpected index definition: " + sql);
+  const size_t name_start = SkipSqlBlanks(sql, on.end);
+  return sql.substr(0, name_start) + DefinitionName(table) + sql.substr(NameEnd(sql, name_start));
 }
 
 void CopyRows(Connection& source, const std::string& source_table, Connection& dest, const std::string& dest_table) {

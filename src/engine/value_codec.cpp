@@ -2,108 +2,24 @@
 
 #include <sqlite3.h>
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "engine/text_codec.h"
-#include "platform/civil_date.h"
 #include "platform/cp1251.h"
+#include "platform/day_count.h"
 #include "platform/errors.h"
 
 namespace dravel {
 namespace {
 
-constexpr std::int64_t kMsPerDay = 86400000;
-
-// A day count split into the day (relative to 1899-12-30) and the time of day.
-struct DayAndTime {
-  std::int64_t day;
-  std::int64_t ms;
-};
-
-DayAndTime Split(double days) {
-  double whole = std::trunc(days);
-  std::int64_t day = static_cast<std::int64_t>(whole);
-  std::int64_t ms = std::llround(std::fabs(days - whole) * kMsPerDay);
-  if (ms >= kMsPerDay) {  // rounded up to midnight: the next day
-    ms = 0;
-    day += 1;
-  }
-  return {day, ms};
-}
-
-double Join(std::int64_t day, std::int64_t ms) {
-  double fraction = static_cast<double>(ms) / kMsPerDay;
-  return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
-}
-
 void AppendDate(std::string& out, std::int64_t day) {
-  CivilDate c = CivilFromDays(day + kDayCountEpoch);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(c.year), c.month, c.day);
-  out += buf;
+  out.append(buf, PutIsoDate(buf, day));
 }
 
 void AppendTime(std::string& out, std::int64_t ms) {
   char buf[32];
-  unsigned h = static_cast<unsigned>(ms / 3600000), mi = static_cast<unsigned>(ms / 60000 % 60),
-           s = static_cast<unsigned>(ms / 1000 % 60), milli = static_cast<unsigned>(ms % 1000);
-  if (milli != 0) {
-    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%03u", h, mi, s, milli);
-  } else {
-    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", h, mi, s);
-  }
-  out += buf;
-}
-
-// Reads exactly `n` digits at `pos`.
-bool Digits(std::string_view t, size_t pos, size_t n, int& value) {
-  if (pos + n > t.size()) return false;
-  value = 0;
-  for (size_t i = pos; i < pos + n; ++i) {
-    if (t[i] < '0' || t[i] > '9') return false;
-    value = value * 10 + (t[i] - '0');
-  }
-  return true;
-}
-
-// 'HH:MM:SS[.fff]' at the whole of `t`.
-bool ParseTime(std::string_view t, std::int64_t& ms) {
-  int h, m, s;
-  if (!Digits(t, 0, 2, h) || t.size() < 8 || t[2] != ':' || !Digits(t, 3, 2, m) || t[5] != ':' ||
-      !Digits(t, 6, 2, s) || h > 23 || m > 59 || s > 59) {
-    return false;
-  }
-  std::int64_t fraction = 0;
-  if (t.size() > 8) {
-    if (t[8] != '.' || t.size() == 9) return false;
-    // Milliseconds: three digits count, further ones round.
-    double scale = 100;
-    double f = 0;
-    for (size_t i = 9; i < t.size(); ++i) {
-      if (t[i] < '0' || t[i] > '9') return false;
-      f += (t[i] - '0') * scale;
-      scale /= 10;
-    }
-    fraction = std::llround(f);
-    if (fraction >= 1000) fraction = 999;
-  }
-  ms = ((h * 60 + m) * 60 + s) * 1000LL + fraction;
-  return true;
-}
-
-bool ParseDate(std::string_view t, std::int64_t& day) {
-  int y, m, d;
-  if (t.size() != 10 || !Digits(t, 0, 4, y) || t[4] != '-' || !Digits(t, 5, 2, m) || t[7] != '-' ||
-      !Digits(t, 8, 2, d) || m < 1 || m > 12 || d < 1) {
-    return false;
-  }
-  static const int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (d > kMonthDays[m - 1] || (m == 2 && d == 29 && !leap)) return false;
-  day = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kDayCountEpoch;
-  return true;
+  out.append(buf, PutIsoTime(buf, ms));
 }
 
 Variant TextValue(sqlite3_stmt* stmt, int col) {
@@ -130,9 +46,9 @@ Variant DateColumnValue(sqlite3_stmt* stmt, int col, FieldKind kind) {
   } else {
     days = sqlite3_column_double(stmt, col);  // a day count stored as a number
   }
-  DayAndTime parts = Split(days);
+  DayAndTime parts = SplitDays(days);
   if (kind == FieldKind::kDate) return Variant::Date(static_cast<double>(parts.day));
-  if (kind == FieldKind::kTime) return Variant::Date(Join(0, parts.ms));
+  if (kind == FieldKind::kTime) return Variant::Date(JoinDays(0, parts.time));
   return Variant::Date(days);
 }
 
@@ -156,7 +72,7 @@ int BindDays(sqlite3_stmt* stmt, int index, double days, std::optional<FieldKind
     text = FormatDate(days);
   } else if (kind == FieldKind::kTime) {
     text = FormatTime(days);
-  } else if (kind == FieldKind::kDateTime || Split(days).ms != 0) {
+  } else if (kind == FieldKind::kDateTime || SplitDays(days).time != 0) {
     text = FormatDateTime(days);
   } else {
     text = FormatDate(days);
@@ -175,52 +91,41 @@ int BindNumber(sqlite3_stmt* stmt, int index, double number, bool integral, std:
 
 std::string FormatDate(double days) {
   std::string out;
-  AppendDate(out, Split(days).day);
+  AppendDate(out, SplitDays(days).day);
   return out;
 }
 
 std::string FormatTime(double days) {
   std::string out;
-  AppendTime(out, Split(days).ms);
+  AppendTime(out, SplitDays(days).time);
   return out;
 }
 
 std::string FormatDateTime(double days) {
-  DayAndTime parts = Split(days);
+  DayAndTime parts = SplitDays(days);
   std::string out;
   AppendDate(out, parts.day);
   out += ' ';
-  AppendTime(out, parts.ms);
+  AppendTime(out, parts.time);
   return out;
 }
 
 std::optional<double> ParseDateText(std::string_view text) {
-  std::int64_t day = 0, ms = 0;
   if (text.size() == 10) {
-    if (!ParseDate(text, day)) return std::nullopt;
-    return static_cast<double>(day);
+    auto day = ReadIsoDate(text);
+    if (!day) return std::nullopt;
+    return static_cast<double>(*day);
   }
   if (text.size() >= 8 && text[2] == ':') {
-    if (!ParseTime(text, ms)) return std::nullopt;
-    return Join(0, ms);
+    auto ms = ReadIsoTime(text);
+    if (!ms) return std::nullopt;
+    return JoinDays(0, *ms);
   }
   if (text.size() < 19 || (text[10] != ' ' && text[10] != 'T')) return std::nullopt;
-  if (!ParseDate(text.substr(0, 10), day) || !ParseTime(text.substr(11), ms)) return std::nullopt;
-  return Join(day, ms);
-}
-
-bool IsTextKind(FieldKind kind) {
-  return kind == FieldKind::kString || kind == FieldKind::kFixedChar || kind == FieldKind::kMemo ||
-         kind == FieldKind::kFmtMemo;
-}
-
-bool IsDateKind(FieldKind kind) {
-  return kind == FieldKind::kDate || kind == FieldKind::kTime || kind == FieldKind::kDateTime;
-}
-
-bool IsBlobKind(FieldKind kind) {
-  return kind == FieldKind::kMemo || kind == FieldKind::kFmtMemo || kind == FieldKind::kGraphic ||
-         kind == FieldKind::kBlob;
+  auto day = ReadIsoDate(text.substr(0, 10));
+  auto ms = ReadIsoTime(text.substr(11));
+  if (!day || !ms) return std::nullopt;
+  return JoinDays(*day, *ms);
 }
 
 Variant ReadColumn(sqlite3_stmt* stmt, int col, FieldKind kind) {

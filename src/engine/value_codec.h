@@ -37,10 +37,6 @@ std::string FormatDateTime(double days);  // 'YYYY-MM-DD HH:MM:SS[.mmm]'
 // is a time of 1899-12-30. Nullopt for any other text.
 std::optional<double> ParseDateText(std::string_view text);
 
-bool IsTextKind(FieldKind kind);
-bool IsDateKind(FieldKind kind);
-bool IsBlobKind(FieldKind kind);  // Memo, FmtMemo, Graphic, Blob
-
 // ---- reading ----
 
 // The value of column `col` of the current row, as a field of `kind` delivers

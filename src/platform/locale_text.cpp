@@ -5,26 +5,22 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <ctime>
+
+#include "platform/civil_date.h"
 
 namespace dravel {
 namespace {
 
-// Days since 1899-12-30 -> broken-down time (UTC arithmetic, no time zone).
-// The whole part is the day and the fraction's size the time of day, also
-// before 1899-12-30 (-1.25 is 1899-12-29 06:00), as dates count everywhere.
-// A day outside the calendar reads as 1899-12-30: callers check first.
+// Days since 1899-12-30 -> broken-down time (UTC arithmetic, no time zone),
+// to the second. A day outside the calendar reads as 1899-12-30: callers
+// check first.
 std::tm ToTm(double days) {
   if (!IsCalendarDays(days)) days = 0;
-  double whole = std::trunc(days);
-  long long secs_of_day = std::llround(std::fabs(days - whole) * 86400.0);
-  if (secs_of_day >= 86400) {  // rounded up to midnight: the next day
-    secs_of_day -= 86400;
-    whole += 1;
-  }
-  // 1899-12-30 is 25569 days before 1970-01-01.
-  long long unix_days = static_cast<long long>(whole) - 25569;
-  std::time_t t = static_cast<std::time_t>(unix_days * 86400 + secs_of_day);
+  const DayAndTime split = SplitDays(days, kSecondsPerDay);
+  const std::int64_t unix_days = split.day + kDayCountEpoch;
+  std::time_t t = static_cast<std::time_t>(unix_days * kSecondsPerDay + split.time);
   std::tm tm{};
   gmtime_r(&t, &tm);
   return tm;
@@ -37,11 +33,6 @@ std::string Strftime(const char* format, const std::tm& tm) {
 }
 
 }  // namespace
-
-bool IsCalendarDays(double days) {
-  // 0001-01-01 and 10000-01-01 are days -693593 and 2958466; NaN fails too.
-  return days > -693594.0 && days < 2958466.0;
-}
 
 std::string FloatToText(double value) {
   if (std::isnan(value)) return "NAN";
@@ -65,8 +56,6 @@ std::string CurrencyToText(double value) {
   }
   return text;
 }
-
-std::string ShortDate(double days) { return Strftime(nl_langinfo(D_FMT), ToTm(days)); }
 
 std::string DateTimeToText(double days) {
   std::tm tm = ToTm(days);

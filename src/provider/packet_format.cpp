@@ -73,11 +73,6 @@ std::optional<FieldKind> KindOfWireType(std::string_view fieldtype, std::string_
   return std::nullopt;
 }
 
-bool IsBlobKind(FieldKind kind) {
-  return kind == FieldKind::kMemo || kind == FieldKind::kFmtMemo || kind == FieldKind::kGraphic ||
-         kind == FieldKind::kBlob;
-}
-
 std::vector<std::string> AssignRowTags(const std::vector<FieldDef>& fields) {
   std::vector<std::string> tags(fields.size());
   std::unordered_set<std::string> taken;

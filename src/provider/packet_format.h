@@ -56,10 +56,6 @@ std::optional<FieldKind> KindOfWireType(std::string_view fieldtype, std::string_
 // True for the ROW attributes above.
 bool IsRowAttribute(std::string_view name);
 
-// True for the kinds stored apart from the row (memos and blobs). They never
-// locate a row in an update or delete.
-bool IsBlobKind(FieldKind kind);
-
 // The attribute names under which each field's values appear in ROW
 // elements, in UTF-8. A field whose name is a plain XML name (ASCII letters,
 // digits, "_", "-", "." and Cyrillic letters, not starting with a digit, "-"

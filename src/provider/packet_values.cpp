@@ -67,20 +67,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsTextKind(FieldKind kind) {
-  return kind == FieldKind::kString || kind == FieldKind::kFixedChar || kind == FieldKind::kMemo ||
-         kind == FieldKind::kFmtMemo;
-}
-
-bool IsIntegerKind(FieldKind kind) {
-  return kind == FieldKind::kSmallInt || kind == FieldKind::kInteger || kind == FieldKind::kWord ||
-         kind == FieldKind::kAutoInc || kind == FieldKind::kLargeInt;
-}
-
-bool IsDateKind(FieldKind kind) {
-  return kind == FieldKind::kDate || kind == FieldKind::kTime || kind == FieldKind::kDateTime;
-}
-
 bool IntegerFits(FieldKind kind, std::int64_t v) {
   switch (kind) {
     case FieldKind::kSmallInt: return v >= INT16_MIN && v <= INT16_MAX;

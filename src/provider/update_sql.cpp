@@ -24,7 +24,7 @@ void AppendWhere(const UpdateTarget& target, const std::vector<FieldDef>& fields
   const std::size_t start = out.sql.size();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string& column = target.columns[i];
-    if (column.empty() || packet::IsBlobKind(fields[i].kind)) continue;
+    if (column.empty() || IsBlobKind(fields[i].kind)) continue;
     out.sql += joint;
     out.sql += QuoteIdentifier(column);
     joint = " AND ";

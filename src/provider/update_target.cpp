@@ -3,107 +3,24 @@
 #include <cstddef>
 
 #include "engine/names.h"
+#include "engine/sql_tokens.h"
 
 namespace dravel {
 namespace {
 
-bool IsWordChar(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '$' ||
-         u >= 0x80;
+// A table's name: a word or a quoted name that is not empty.
+std::optional<std::string> NameAt(const std::vector<SqlToken>& tokens, std::size_t i) {
+  if (i >= tokens.size() || !tokens[i].IsName() || tokens[i].text.empty()) return std::nullopt;
+  return tokens[i].text;
 }
 
-char ClosingQuote(char open) {
-  switch (open) {
-    case '"': return '"';
-    case '\'': return '\'';
-    case '`': return '`';
-    case '[': return ']';
-    default: return 0;
-  }
-}
-
-// Reads SQL text token by token, skipping blanks and comments.
-class SqlScanner {
- public:
-  explicit SqlScanner(std::string_view sql) : sql_(sql) {}
-
-  bool done() {
-    SkipBlanks();
-    return pos_ >= sql_.size();
-  }
-  char peek() {
-    SkipBlanks();
-    return pos_ < sql_.size() ? sql_[pos_] : '\0';
-  }
-
-  // The next word, unquoted name or other character. A quoted text comes back
-  // without its quotes (a doubled closing quote inside stands for one) and with
-  // `quoted` set.
-  std::string Next(bool& quoted) {
-    SkipBlanks();
-    quoted = false;
-    if (pos_ >= sql_.size()) return {};
-    char c = sql_[pos_];
-    if (char close = ClosingQuote(c)) {
-      quoted = true;
-      std::string text;
-      ++pos_;
-      while (pos_ < sql_.size()) {
-        char d = sql_[pos_++];
-        if (d == close) {
-          if (close != ']' && pos_ < sql_.size() && sql_[pos_] == close) {
-            text.push_back(close);
-            ++pos_;
-            continue;
-          }
-          break;
-        }
-        text.push_back(d);
-      }
-      return c == '\'' ? std::string() : text;  // a string literal is no name
-    }
-    std::size_t start = pos_;
-    if (IsWordChar(c)) {
-      while (pos_ < sql_.size() && IsWordChar(sql_[pos_])) ++pos_;
-    } else {
-      ++pos_;
-    }
-    return std::string(sql_.substr(start, pos_ - start));
-  }
-
- private:
-  void SkipBlanks() {
-    while (pos_ < sql_.size()) {
-      char c = sql_[pos_];
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
-        ++pos_;
-      } else if (sql_.substr(pos_, 2) == "--") {
-        std::size_t end = sql_.find('\n', pos_);
-        pos_ = end == std::string_view::npos ? sql_.size() : end + 1;
-      } else if (sql_.substr(pos_, 2) == "/*") {
-        std::size_t end = sql_.find("*/", pos_ + 2);
-        pos_ = end == std::string_view::npos ? sql_.size() : end + 2;
-      } else {
-        break;
-      }
-    }
-  }
-
-  std::string_view sql_;
-  std::size_t pos_ = 0;
-};
-
-// The table name after a FROM, with the scanner just past the FROM.
-std::optional<std::string> TableAfter(SqlScanner& scanner) {
-  bool quoted;
-  std::string name = scanner.Next(quoted);
-  if (name.empty() || (!quoted && !IsWordChar(name[0]))) return std::nullopt;
-  while (scanner.peek() == '.') {  // schema.table: the last part names the table
-    scanner.Next(quoted);
-    std::string part = scanner.Next(quoted);
-    if (part.empty() || (!quoted && !IsWordChar(part[0]))) return std::nullopt;
-    name = std::move(part);
+// The table named from tokens[i] on, just after a FROM; `i` moves past the
+// tokens read, a failing one included.
+std::optional<std::string> TableAt(const std::vector<SqlToken>& tokens, std::size_t& i) {
+  std::optional<std::string> name = NameAt(tokens, i++);
+  while (name && i < tokens.size() && tokens[i].Is('.')) {  // schema.table: the last part names the table
+    name = NameAt(tokens, i + 1);
+    i += 2;
   }
   return name;
 }
@@ -111,19 +28,17 @@ std::optional<std::string> TableAfter(SqlScanner& scanner) {
 }  // namespace
 
 std::optional<std::string> FirstTableAfterFrom(std::string_view sql) {
-  SqlScanner scanner(sql);
+  const std::vector<SqlToken> tokens = TokenizeSql(sql);
   int depth = 0;
   std::optional<std::string> nested;  // the first table after a FROM inside brackets
-  while (!scanner.done()) {
-    bool quoted;
-    std::string token = scanner.Next(quoted);
-    if (quoted) continue;
-    if (token == "(") {
+  for (std::size_t i = 0; i < tokens.size();) {
+    const SqlToken& token = tokens[i++];
+    if (token.Is('(')) {
       ++depth;
-    } else if (token == ")") {
+    } else if (token.Is(')')) {
       if (depth > 0) --depth;
-    } else if (SameName(token, "FROM")) {
-      std::optional<std::string> table = TableAfter(scanner);
+    } else if (token.IsWord("FROM")) {
+      std::optional<std::string> table = TableAt(tokens, i);
       if (table && depth == 0) return table;
       if (table && !nested) nested = std::move(table);
     }

@@ -270,7 +270,7 @@ void CheckStatement(const UpdateTarget& target, const std::vector<FieldDef>& fie
   }
   std::size_t locating = 0;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (!target.columns[i].empty() && !packet::IsBlobKind(fields[i].kind)) ++locating;
+    if (!target.columns[i].empty() && !IsBlobKind(fields[i].kind)) ++locating;
   }
 
   std::string_view s = sk.text;

@@ -8,11 +8,6 @@ namespace dravel::client {
 
 namespace {
 
-bool IsTextKind(FieldKind kind) {
-  return kind == FieldKind::kString || kind == FieldKind::kFixedChar || kind == FieldKind::kMemo ||
-         kind == FieldKind::kFmtMemo;
-}
-
 // Line breaks (CR LF, CR, LF) as one "↵"; other controls as "�".
 std::string OneLine(const std::string& text) {
   std::string line;

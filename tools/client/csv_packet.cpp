@@ -180,11 +180,6 @@ char* PutText(const char* text, std::size_t n, char* p) {
   return p;
 }
 
-bool IsTextKind(FieldKind kind) {
-  return kind == FieldKind::kString || kind == FieldKind::kFixedChar || kind == FieldKind::kMemo ||
-         kind == FieldKind::kFmtMemo;
-}
-
 template <typename T>
 bool SameNumber(T value, std::string_view text) {
   char buffer[40];

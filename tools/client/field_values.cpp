@@ -8,15 +8,6 @@ namespace dravel::client {
 
 namespace {
 
-bool IsTextKind(FieldKind kind) {
-  return kind == FieldKind::kString || kind == FieldKind::kFixedChar || kind == FieldKind::kMemo ||
-         kind == FieldKind::kFmtMemo;
-}
-
-bool IsDateKind(FieldKind kind) {
-  return kind == FieldKind::kDate || kind == FieldKind::kTime || kind == FieldKind::kDateTime;
-}
-
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsNoAsciiCase(std::string_view a, std::string_view b) {
