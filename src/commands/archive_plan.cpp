@@ -28,8 +28,7 @@ std::vector<TableStep> ArchivePlan(std::int32_t number, const DirectorySettings&
     const std::string archive = d + std::to_string(folder) + "\\";
     const std::string& from = number >= 1 ? working : archive;
     const std::string& to = number >= 1 ? archive : working;
-    steps.push_back({TableStep::Op::kDelete, "", to, table.file_name});
-    steps.push_back({TableStep::Op::kCopy, from, to, table.file_name});
+    steps.push_back({from, to, table.file_name});
   }
   return steps;
 }

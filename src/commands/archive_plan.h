@@ -12,9 +12,9 @@
 
 namespace dravel {
 
+// One replacement of the plan: the table `name` of `dest_dir` deleted and
+// copied anew from `source_dir`, as one unit (ReplaceTableFiles).
 struct TableStep {
-  enum class Op { kDelete, kCopy } op;
-  // kDelete: dir + name. kCopy: source dir + name into dest dir + name.
   std::string source_dir;
   std::string dest_dir;
   std::string name;
@@ -24,9 +24,9 @@ struct TableStep {
 // is 1 and "-35" is -3). Throws ConvertError "'%s' is not a valid integer value".
 std::int32_t ArchiveNumber(std::string_view request_text);
 
-// The sixteen calls, in order: for each of the eight tables a delete of the
-// destination and a copy into it. N >= 1 archives into folder N; N <= 0
-// restores from folder -N.
+// The eight replacements, in the order of the tables: each stands for the
+// delete of the destination and the copy into it. N >= 1 archives into
+// folder N; N <= 0 restores from folder -N.
 std::vector<TableStep> ArchivePlan(std::int32_t number, const DirectorySettings& settings);
 
 }  // namespace dravel

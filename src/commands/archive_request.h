@@ -3,13 +3,11 @@
 
 #include <string_view>
 
-#include "commands/table_maintenance.h"
-
 namespace dravel {
 
-// Converts the archive number, then runs the sixteen delete and copy calls
-// one after the other; the first failure ends the request. Archive and restore
-// requests run one at a time in the whole process.
-void RunArchiveRequest(std::string_view request_text, TableMaintenance& tables);
+// Converts the archive number, then replaces the eight tables one after the
+// other (ReplaceTableFiles); the first failure ends the request. Archive and
+// restore requests run one at a time in the whole process.
+void RunArchiveRequest(std::string_view request_text);
 
 }  // namespace dravel

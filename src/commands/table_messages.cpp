@@ -15,14 +15,15 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return path;
 }
 
-[[noreturn]] void ThrowCopyRefused(const std::string& source, const std::string& dest, const char* engine_text) {
+// The server's message for a refusal, built from the step the engine refused:
+// `dest` is the table removed by a delete, or the copy's destination.
+[[noreturn]] void ThrowRefused(const TableRefusedError& refusal, const std::string& source, const std::string& dest) {
+  if (refusal.step() == RefusedStep::kDelete) {
+    throw DatabaseError(W1251("Удаляя ") + dest + ", BDE " + W1251("сгенерировал ошибку '") + refusal.what() + "'");
+  }
   // The blank stands before the comma and none after it.
   throw DatabaseError(W1251("При копировании ") + source + W1251(" в ") + dest + " ," +
-                      W1251("BDE сгенерировал ошибку '") + engine_text + "'");
-}
-
-[[noreturn]] void ThrowDeleteRefused(const std::string& path, const char* engine_text) {
-  throw DatabaseError(W1251("Удаляя ") + path + ", BDE " + W1251("сгенерировал ошибку '") + engine_text + "'");
+                      W1251("BDE сгенерировал ошибку '") + refusal.what() + "'");
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ void CopyTableFiles(const std::string& source_dir, const std::string& source_nam
   try {
     TableFiles::CopyTable(source_dir, source_name, dest_dir, dest_name);
   } catch (const TableRefusedError& e) {
-    ThrowCopyRefused(source, dest, e.what());
+    ThrowRefused(e, source, dest);
   }
 }
 
@@ -43,7 +44,7 @@ void DeleteTableFiles(const std::string& dir, const std::string& name) {
   try {
     TableFiles::DeleteTable(dir, name);
   } catch (const TableRefusedError& e) {
-    ThrowDeleteRefused(path, e.what());
+    ThrowRefused(e, {}, path);
   }
 }
 
@@ -53,10 +54,8 @@ void ReplaceTableFiles(const std::string& source_dir, const std::string& dest_di
   TableFiles::OpenTable(dest_dir, name);  // the delete's open: a missing destination stops here
   try {
     TableFiles::ReplaceTable(source_dir, name, dest_dir, name);  // opens the source first
-  } catch (const DeleteRefusedError& e) {
-    ThrowDeleteRefused(dest, e.what());
   } catch (const TableRefusedError& e) {
-    ThrowCopyRefused(source, dest, e.what());
+    ThrowRefused(e, source, dest);
   }
 }
 

@@ -1,5 +1,6 @@
-// Table copy and delete as the server object offers them: the engine's
-// operations with the server's own messages for a refusal.
+// Table copy and delete (CopyTable, DeleteTable) and the replacement that the
+// archive command runs: the engine's table storage with the server's own
+// messages for a refusal, built from the step the engine refused.
 #pragma once
 
 #include <string>

@@ -32,8 +32,9 @@ std::string FindRegistryLine(const TextLines& registry, std::string_view address
 std::string LogLineTail(std::string_view kind, std::string_view address, const std::string& registry_line) {
   std::string tail = kind == kMarkedAnnounceCode ? "====" : "";
   if (registry_line.empty()) {
-    // The address is logged as sent, except that a line break or NUL in it
-    // would split or cut the log's line: those become "?".
+    // The address is logged as sent, except for its control characters other
+    // than TAB: a line break would split the log's line and the others garble
+    // it, so each becomes "?".
     for (char c : address) {
       unsigned char u = static_cast<unsigned char>(c);
       tail.push_back(u < 0x20 && c != '\t' ? '?' : c);

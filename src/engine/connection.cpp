@@ -165,6 +165,13 @@ void RunToEnd(Connection& connection, sqlite3_stmt* stmt) {
   }
 }
 
+bool StepRow(Connection& connection, sqlite3_stmt* stmt) {
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  connection.ThrowError();
+}
+
 ScopedReset::~ScopedReset() {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);

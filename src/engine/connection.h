@@ -92,6 +92,10 @@ class Connection {
 
 // Steps `stmt` until it is done. Throws DatabaseError with the engine's text.
 void RunToEnd(Connection& connection, sqlite3_stmt* stmt);
+// Steps `stmt` once: true for a row, false at its end. Any other result (busy,
+// locked, an error halfway through the rows) throws DatabaseError with the
+// engine's text, so that a failed read never passes for the end of the rows.
+bool StepRow(Connection& connection, sqlite3_stmt* stmt);
 
 // Leaves a kept statement reset and unbound when the scope ends, whatever
 // happened to it, so that it holds no read transaction open.

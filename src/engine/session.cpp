@@ -74,7 +74,9 @@ int Session::Execute(std::string_view alias, std::string_view sql, const std::ve
   return sqlite3_changes(connection.handle());
 }
 
-Session::Transaction::Transaction(Session& session, std::string_view alias) : connection_(session.Database(alias)) {
+Session::Transaction::Transaction(Session& session, std::string_view alias) : Transaction(session.Database(alias)) {}
+
+Session::Transaction::Transaction(Connection& connection) : connection_(connection) {
   if (!connection_.InTransaction()) {
     // IMMEDIATE takes the write lock now, so that the busy timeout applies
     // here rather than failing a later write half-way through the unit.

@@ -75,6 +75,8 @@ class Session {
   class Transaction {
    public:
     Transaction(Session& session, std::string_view alias);
+    // The same unit on a connection of the engine's own (table copy).
+    explicit Transaction(Connection& connection);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/connection.h"
+#include "engine/session.h"
 #include "engine/sql_tokens.h"
 #include "engine/storage.h"
 #include "platform/cp1251.h"
@@ -40,9 +41,7 @@ std::string StoredName(Connection& c, const std::string& table) {
   StatementPtr stmt =
       c.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
   sqlite3_bind_text(stmt.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-  int rc = sqlite3_step(stmt.get());
-  if (rc == SQLITE_ROW) return reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
-  if (rc != SQLITE_DONE) c.ThrowError();
+  if (StepRow(c, stmt.get())) return reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
   return {};
 }
 
@@ -96,6 +95,23 @@ std::string RenamedIndex(const std::string& sql, const std::string& table) {
   return sql.substr(0, name_start) + DefinitionName(table) + sql.substr(NameEnd(sql, name_start));
 }
 
+// The definitions of the source table and of its indexes, renamed for
+// `dest_table`: the table's first.
+std::vector<std::string> Definitions(OpenedTable& source, const std::string& dest_table) {
+  Connection::TrustedScope trusted(*source.connection);
+  StatementPtr schema = source.connection->Prepare(
+      "SELECT type, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL AND type IN ('table', 'index') "
+      "ORDER BY type = 'index', rowid");
+  sqlite3_bind_text(schema.get(), 1, source.name.c_str(), -1, SQLITE_TRANSIENT);
+  std::vector<std::string> definitions;
+  while (StepRow(*source.connection, schema.get())) {
+    std::string type = reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 0));
+    std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 1));
+    definitions.push_back(type == "table" ? RenamedTable(sql, dest_table) : RenamedIndex(sql, dest_table));
+  }
+  return definitions;
+}
+
 void CopyRows(Connection& source, const std::string& source_table, Connection& dest, const std::string& dest_table) {
   Connection::TrustedScope trusted_source(source);
   Connection::TrustedScope trusted_dest(dest);
@@ -104,72 +120,44 @@ void CopyRows(Connection& source, const std::string& source_table, Connection& d
   std::string insert = "INSERT INTO " + QuoteIdentifier(dest_table) + " VALUES (";
   for (int i = 0; i < columns; ++i) insert += i == 0 ? "?" : ", ?";
   StatementPtr write = dest.Prepare(insert + ")");
-  int rc;
-  while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+  while (StepRow(source, read.get())) {
     for (int i = 0; i < columns; ++i) sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
     if (sqlite3_step(write.get()) != SQLITE_DONE) dest.ThrowError();
     sqlite3_reset(write.get());
   }
-  if (rc != SQLITE_DONE) source.ThrowError();
 }
 
-// Creates `dest_table` in `dest` as a copy of the source table, inside a
+// Creates the destination table as a copy of the source table in one
 // transaction of the destination; with `replace`, an existing table of that
-// name goes in the same transaction.
-void CopyInto(OpenedTable& source, Connection& dest, const std::string& dest_table, bool replace) {
-  std::vector<std::string> definitions;
-  {
-    Connection::TrustedScope trusted(*source.connection);
-    StatementPtr schema = source.connection->Prepare(
-        "SELECT type, sql FROM sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL AND type IN ('table', 'index') "
-        "ORDER BY type = 'index', rowid");
-    sqlite3_bind_text(schema.get(), 1, source.name.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(schema.get()) == SQLITE_ROW) {
-      std::string type = reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 0));
-      std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(schema.get(), 1));
-      definitions.push_back(type == "table" ? RenamedTable(sql, dest_table) : RenamedIndex(sql, dest_table));
-    }
-  }
-  try {
-    // Taking the write lock and dropping the former table are the delete's
-    // part of a replacement: a refusal there is the delete's.
-    try {
-      dest.ExecTrusted("BEGIN IMMEDIATE");
-      std::string existing = StoredName(dest, dest_table);
-      if (!existing.empty()) {
-        if (!replace) throw TableRefusedError("table " + existing + " already exists");
-        dest.ExecTrusted("DROP TABLE " + QuoteIdentifier(existing));
-      }
-    } catch (const TableRefusedError&) {
-      throw;
-    } catch (const DatabaseError& e) {
-      if (replace) throw DeleteRefusedError(e.what());
-      throw;
-    }
-    for (const std::string& definition : definitions) dest.ExecTrusted(definition);
-    CopyRows(*source.connection, source.name, dest, dest_table);
-    dest.ExecTrusted("COMMIT");
-  } catch (const DatabaseError&) {
-    if (!sqlite3_get_autocommit(dest.handle())) sqlite3_exec(dest.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
-}
-
+// name goes in the same transaction. Any failure after the source was opened
+// is a refusal of the step it happened in: taking the write lock and dropping
+// the former table are the delete's part of a replacement, all else the copy's.
 void Copy(std::string_view source_dir, std::string_view source_file, std::string_view dest_dir,
           std::string_view dest_file, bool replace) {
   std::lock_guard<std::mutex> lock(TableFilesLock());
   OpenedTable source = Open(source_dir, source_file);
+  const std::string dest_table = TableOf(dest_file);
+  RefusedStep step = RefusedStep::kCopy;
   try {
     std::filesystem::path dest_path = DatabaseFileOf(dest_dir);
     if (!std::filesystem::is_directory(dest_path.parent_path())) {
       throw DatabaseError("directory does not exist: " + std::string(dest_dir));
     }
     Connection dest(dest_path);
-    CopyInto(source, dest, TableOf(dest_file), replace);
-  } catch (const TableRefusedError&) {
-    throw;
+    const std::vector<std::string> definitions = Definitions(source, dest_table);
+    if (replace) step = RefusedStep::kDelete;
+    Session::Transaction unit(dest);
+    const std::string existing = StoredName(dest, dest_table);
+    if (!existing.empty()) {
+      if (!replace) throw DatabaseError("table " + existing + " already exists");
+      dest.ExecTrusted("DROP TABLE " + QuoteIdentifier(existing));
+    }
+    step = RefusedStep::kCopy;
+    for (const std::string& definition : definitions) dest.ExecTrusted(definition);
+    CopyRows(*source.connection, source.name, dest, dest_table);
+    unit.Commit();
   } catch (const DatabaseError& e) {
-    throw TableRefusedError(e.what());
+    throw TableRefusedError(step, e.what());
   }
 }
 
@@ -196,7 +184,7 @@ void TableFiles::DeleteTable(std::string_view directory, std::string_view file_n
   try {
     table.connection->ExecTrusted("DROP TABLE " + QuoteIdentifier(table.name));
   } catch (const DatabaseError& e) {
-    throw TableRefusedError(e.what());
+    throw TableRefusedError(RefusedStep::kDelete, e.what());
   }
 }
 

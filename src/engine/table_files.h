@@ -8,25 +8,27 @@
 // process: a call waits while another is running. Thread-safe.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/errors.h"
 
 namespace dravel {
 
+// The part of a call that the engine refused: removing a table (DeleteTable,
+// or the destination of ReplaceTable) or making the copy.
+enum class RefusedStep { kDelete, kCopy };
+
 // The engine refused a copy or a delete of a table it could open: the
 // destination exists, the file is locked past the busy timeout, no room, no
-// access. what() is the engine's own text.
+// access. what() is the engine's own text; step() says which part refused.
 class TableRefusedError : public DatabaseError {
  public:
-  using DatabaseError::DatabaseError;
-};
+  TableRefusedError(RefusedStep step, const std::string& engine_text) : DatabaseError(engine_text), step_(step) {}
+  RefusedStep step() const { return step_; }
 
-// ReplaceTable only: the engine refused to remove the destination (its write
-// lock not had within the busy timeout, the drop refused); nothing changed.
-class DeleteRefusedError : public TableRefusedError {
- public:
-  using TableRefusedError::TableRefusedError;
+ private:
+  RefusedStep step_;
 };
 
 class TableFiles {
@@ -41,19 +43,20 @@ class TableFiles {
   // into the destination directory's database under the destination name, in
   // one transaction: the destination gets the whole table or nothing. Never
   // replaces an existing table. The source is opened first (OpenTable's
-  // errors); then TableRefusedError for a refusal.
+  // errors); then TableRefusedError (kCopy) for a refusal.
   static void CopyTable(std::string_view source_dir, std::string_view source_file, std::string_view dest_dir,
                         std::string_view dest_file);
 
   // Opens the table (OpenTable's errors), then removes it with its indexes;
-  // TableRefusedError for a refusal.
+  // TableRefusedError (kDelete) for a refusal.
   static void DeleteTable(std::string_view directory, std::string_view file_name);
 
   // DeleteTable of the destination and CopyTable into it, as one unit: when
   // the copy fails the destination keeps its former table. The source is
   // opened first (OpenTable's errors); a missing destination is no error.
-  // A refusal to remove the destination throws DeleteRefusedError, a refusal
-  // of the copy TableRefusedError.
+  // A refusal throws TableRefusedError: kDelete when the destination could
+  // not be removed (its write lock not had within the busy timeout, the drop
+  // refused), kCopy when the copy could not be made.
   static void ReplaceTable(std::string_view source_dir, std::string_view source_file, std::string_view dest_dir,
                            std::string_view dest_file);
 };

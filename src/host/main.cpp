@@ -1,20 +1,23 @@
 // Dravel5, the application server: the ORB serves the clients on its own
 // threads; the console window runs on the main thread.
 //
-// Start, in this order: the user's locale; the ORB, which publishes
-// DravelFactory before any window exists; the console window Form1 and its
-// FormCreate; the message loop. Exit code 0 after the window is closed, 1 when
-// the ORB cannot start.
+// Start, in this order: the user's locale; the check of the working
+// directory's name; the ORB, which publishes DravelFactory before any window
+// exists; the console window Form1 and its FormCreate; the message loop. Exit
+// code 0 after the window is closed, 1 when the working directory's name
+// cannot be written in Windows-1251 or the ORB cannot start.
 
 #include <QApplication>
 #include <clocale>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "corba/orb_server.h"
 #include "host/error_box.h"
 #include "host/quit_signals.h"
 #include "host/start_up.h"
+#include "platform/fs_path.h"
 #include "remote/dravel.h"
 
 namespace {
@@ -35,6 +38,17 @@ int main(int argc, char** argv) {
   dravel::CommandLine orb_args(argc, argv);
   dravel::CommandLine qt_args(argc, argv);
   QApplication app(qt_args.argc(), qt_args.argv());
+
+  // The paths of dir.txt, Registr.txt and List.txt are Windows-1251 texts made
+  // from the working directory's name: one that the code page cannot hold
+  // would name other files, so the server does not start there.
+  std::error_code no_dir;  // FormCreate reports a working directory that is gone
+  const std::filesystem::path work_dir = std::filesystem::current_path(no_dir);
+  if (!no_dir && !dravel::FitsCp1251(work_dir)) {
+    dravel::ShowFatalErrorBox("Cannot start in " + dravel::FromFsPath(work_dir) +
+                              ": the name of the working directory cannot be written in Windows-1251");
+    return 1;
+  }
 
   std::unique_ptr<dravel::corba::OrbServer> orb;  // stops serving before `app` goes
   try {

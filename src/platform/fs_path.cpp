@@ -14,4 +14,6 @@ std::filesystem::path ToFsPath(std::string_view path_text) {
 
 std::string FromFsPath(const std::filesystem::path& path) { return Utf8ToCp1251(path.string()); }
 
+bool FitsCp1251(const std::filesystem::path& path) { return Cp1251ToUtf8(FromFsPath(path)) == path.string(); }
+
 }  // namespace dravel

@@ -12,5 +12,8 @@ namespace dravel {
 std::filesystem::path ToFsPath(std::string_view path_text);
 // The reverse, for texts taken from the file system (the working directory).
 std::string FromFsPath(const std::filesystem::path& path);
+// True when FromFsPath loses nothing of `path`: every character of it has a
+// place in Windows-1251.
+bool FitsCp1251(const std::filesystem::path& path);
 
 }  // namespace dravel

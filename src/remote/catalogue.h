@@ -20,7 +20,6 @@ struct CatalogueEntry {
   std::string_view database;                 // alias
   std::vector<std::string_view> sql_lines;   // the text is each line followed by CR LF
   bool live;                                 // an updatable result, or a read-only copy
-  std::string_view handler;                  // the request handler's name
   RequestKind request_kind;
 };
 

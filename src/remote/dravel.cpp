@@ -6,7 +6,6 @@
 #include "commands/query_text.h"
 #include "commands/rasp2_rebuild.h"
 #include "commands/s0_request.h"
-#include "commands/table_messages.h"
 #include "commands/workstation_check.h"
 #include "engine/query.h"
 #include "engine/session.h"
@@ -52,11 +51,11 @@ void TDravel::BindRequestHandler(TDataSetProvider& provider, Query& query, const
       });
       break;
     case RequestKind::kS0Commands:  // ProviderS0DataRequest
-      provider.set_on_data_request([this, &query](CustomProvider&, const Variant& input, Variant&) {
+      provider.set_on_data_request([&query](CustomProvider&, const Variant& input, Variant&) {
         const std::string text = RequestText(input);
         switch (ClassifyS0Request(text)) {
           case S0Job::kWorkstationCheck: RunWorkstationCheck(text); break;
-          case S0Job::kArchive: RunArchiveRequest(text, *this); break;
+          case S0Job::kArchive: RunArchiveRequest(text); break;
           case S0Job::kQueryText: ReplaceQueryText(query, text); break;
         }
       });
@@ -75,24 +74,6 @@ void TDravel::BindRequestHandler(TDataSetProvider& provider, Query& query, const
 }
 
 const std::string& TDravel::session_name() const { return session_->name(); }
-
-Query* TDravel::FindQuery(std::string_view name) {
-  for (auto& q : queries_) {
-    if (q->name() == name) return q.get();
-  }
-  return nullptr;
-}
-
-void TDravel::CopyTable(const std::string& source_dir, const std::string& source_name, const std::string& dest_dir,
-                        const std::string& dest_name) {
-  CopyTableFiles(source_dir, source_name, dest_dir, dest_name);
-}
-
-void TDravel::DeleteTable(const std::string& dir, const std::string& name) { DeleteTableFiles(dir, name); }
-
-void TDravel::ReplaceTable(const std::string& source_dir, const std::string& dest_dir, const std::string& name) {
-  ReplaceTableFiles(source_dir, dest_dir, name);
-}
 
 void TDravel::CorbaDataModuleCreate() {
   // An error here must not stop the object's creation.

@@ -5,10 +5,8 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "commands/table_maintenance.h"
 #include "provider/remote_data_module.h"
 
 namespace dravel {
@@ -18,7 +16,7 @@ class Query;
 class TDataSetProvider;
 struct CatalogueEntry;
 
-class TDravel : public RemoteDataModule, public TableMaintenance {
+class TDravel : public RemoteDataModule {
  public:
   // Loads the object's design (one object at a time in the process): the
   // session, then the queries with their default texts and the providers,
@@ -31,14 +29,6 @@ class TDravel : public RemoteDataModule, public TableMaintenance {
   ~TDravel() override;
 
   const std::string& session_name() const;
-  // The query of that component name; null when there is none.
-  Query* FindQuery(std::string_view name);
-
-  // Table copy and delete for the archive command; not remote operations.
-  void CopyTable(const std::string& source_dir, const std::string& source_name, const std::string& dest_dir,
-                 const std::string& dest_name) override;
-  void DeleteTable(const std::string& dir, const std::string& name) override;
-  void ReplaceTable(const std::string& source_dir, const std::string& dest_dir, const std::string& name) override;
 
  private:
   void LoadDesign();

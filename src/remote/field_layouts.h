@@ -3,7 +3,6 @@
 // fields from the two providers, whatever the result's column order.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "engine/field_def.h"
@@ -12,8 +11,5 @@ namespace dravel {
 
 const std::vector<FieldDef>& AdHocQueryFields();
 const std::vector<FieldDef>& QueryFinFields();
-
-// A declared field's object name: its query's name followed by the field's ("AdHocQueryP0").
-inline std::string FieldObjectName(const std::string& query, const FieldDef& field) { return query + field.name; }
 
 }  // namespace dravel

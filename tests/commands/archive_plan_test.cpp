@@ -23,24 +23,18 @@ TEST(ArchiveNumber, FirstTwoCharactersAsAWhole) {
   }
 }
 
-TEST(ArchivePlan, ArchiveDeletesThenCopiesEachTableInOrder) {
+TEST(ArchivePlan, ArchiveReplacesEachTableInOrder) {
   const DirectorySettings dirs{"", "C:\\DATA\\DB", "C:\\DATA\\DBU\\"};
   const auto steps = ArchivePlan(5, dirs);
-  ASSERT_EQ(steps.size(), 16u);
+  ASSERT_EQ(steps.size(), 8u);
   const char* names[] = {"B0.db", "RASP1.db", "RASP2.db", "RASP3.db", "U90.db", "U91.db", "DSNGR.db", "aud.db"};
-  for (size_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(steps[2 * i].op, TableStep::Op::kDelete);
-    EXPECT_EQ(steps[2 * i + 1].op, TableStep::Op::kCopy);
-    EXPECT_EQ(steps[2 * i].name, names[i]);
-    EXPECT_EQ(steps[2 * i + 1].name, names[i]);
-  }
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(steps[i].name, names[i]);
   // DB without a trailing "\": a sibling folder with the digit appended.
+  EXPECT_EQ(steps[0].source_dir, "C:\\DATA\\DB\\");
   EXPECT_EQ(steps[0].dest_dir, "C:\\DATA\\DB5\\");
-  EXPECT_EQ(steps[1].source_dir, "C:\\DATA\\DB\\");
-  EXPECT_EQ(steps[1].dest_dir, "C:\\DATA\\DB5\\");
   // DBU with one: a subfolder.
-  EXPECT_EQ(steps[2].dest_dir, "C:\\DATA\\DBU\\5\\");
-  EXPECT_EQ(steps[3].source_dir, "C:\\DATA\\DBU\\\\");
+  EXPECT_EQ(steps[1].dest_dir, "C:\\DATA\\DBU\\5\\");
+  EXPECT_EQ(steps[1].source_dir, "C:\\DATA\\DBU\\\\");
 }
 
 TEST(ArchivePlan, RestoreCopiesFromTheFolderIntoTheWorkingTables) {
@@ -48,17 +42,17 @@ TEST(ArchivePlan, RestoreCopiesFromTheFolderIntoTheWorkingTables) {
   for (std::int32_t n : {-3, 0}) {
     const auto steps = ArchivePlan(n, dirs);
     const std::string folder = std::to_string(-n);
+    EXPECT_EQ(steps[0].source_dir, "/d/DB" + folder + "\\");
     EXPECT_EQ(steps[0].dest_dir, "/d/DB\\");
-    EXPECT_EQ(steps[1].source_dir, "/d/DB" + folder + "\\");
-    EXPECT_EQ(steps[1].dest_dir, "/d/DB\\");
-    EXPECT_EQ(steps[15].source_dir, "/d/DBU" + folder + "\\");
+    EXPECT_EQ(steps[7].source_dir, "/d/DBU" + folder + "\\");
+    EXPECT_EQ(steps[7].dest_dir, "/d/DBU\\");
   }
 }
 
 TEST(ArchivePlan, EmptySettingsStillGiveTexts) {
   const auto steps = ArchivePlan(1, DirectorySettings{});
   EXPECT_EQ(steps[0].dest_dir, "1\\");
-  EXPECT_EQ(steps[1].source_dir, "\\");
+  EXPECT_EQ(steps[0].source_dir, "\\");
 }
 
 }  // namespace

@@ -116,10 +116,11 @@ TEST_F(WorkstationCheckTest, MissingFilesFailAndLogNothing) {
 TEST_F(WorkstationCheckTest, ControlCharactersCannotSplitTheLogLine) {
   Registry({"pc/PC1"});
   Log({});
-  RunWorkstationCheck(std::string("702467a\r\nb\0c", 13));
+  // Every control character but TAB becomes "?": CR, LF, NUL and ESC here.
+  RunWorkstationCheck(std::string("702467a\r\nb\0c\td\x1b" "e", 16));
   const TextLines lines = LogLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].substr(Today().size(), 6), "a??b?c");
+  EXPECT_EQ(lines[0].substr(Today().size(), 10), "a??b?c\td?e");
 }
 
 TEST_F(WorkstationCheckTest, ConcurrentChecksLoseNoLine) {

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "engine/connection.h"
 #include "engine/query.h"
 #include "engine/session.h"
 #include "engine_fixture.h"
@@ -138,8 +139,49 @@ TEST_F(TableFilesTest, ReplaceSwapsTheDestinationAsOneUnit) {
     dest.Exec("CREATE TABLE X (A INTEGER)");
     dest.Exec("CREATE INDEX IX ON X (A)");  // the copy's index clashes with it, after B0 was dropped
   }
-  EXPECT_THROW(TableFiles::ReplaceTable(Dir(db_dir_), "Bad.db", Dir(archive_), "B0.db"), TableRefusedError);
+  try {
+    TableFiles::ReplaceTable(Dir(db_dir_), "Bad.db", Dir(archive_), "B0.db");
+    ADD_FAILURE() << "no refusal";
+  } catch (const TableRefusedError& e) {
+    EXPECT_EQ(e.step(), RefusedStep::kCopy);  // the drop had gone through
+    EXPECT_STREQ(e.what(), "index IX already exists");
+  }
   EXPECT_EQ(Dump(archive_ / kDatabaseFileName, "B0"), before);
+}
+
+// Each refusal says which part of the call the engine refused.
+TEST_F(TableFilesTest, ARefusalNamesItsStep) {
+  const auto step_of = [](auto call) {
+    try {
+      call();
+    } catch (const TableRefusedError& e) {
+      return e.step() == RefusedStep::kDelete ? "delete" : "copy";
+    }
+    return "none";
+  };
+  TableFiles::CopyTable(Dir(db_dir_), "B0.db", Dir(archive_), "B0.db");
+  EXPECT_STREQ(step_of([&] { TableFiles::CopyTable(Dir(db_dir_), "B0.db", Dir(archive_), "B0.db"); }), "copy");
+  {
+    testing::RawDb raw(archive_ / kDatabaseFileName);
+    // A row that refers to B0 stops its drop (foreign keys are enforced).
+    raw.Exec("CREATE TABLE Child (ref REFERENCES B0 (P0)); INSERT INTO Child VALUES (1)");
+  }
+  EXPECT_STREQ(step_of([&] { TableFiles::DeleteTable(Dir(archive_), "B0.db"); }), "delete");
+  EXPECT_STREQ(step_of([&] { TableFiles::ReplaceTable(Dir(db_dir_), "B0.db", Dir(archive_), "B0.db"); }), "delete");
+}
+
+// The copy reads the source's definitions and rows with StepRow: a step that
+// fails halfway through the rows is an error, never their end, so a copy
+// cannot take part of a table's definition and report success.
+TEST_F(TableFilesTest, AReadThatFailsHalfwayIsAnErrorNotTheEnd) {
+  Connection c(DbFile(), /*create=*/false);
+  Connection::TrustedScope trusted(c);
+  StatementPtr rows = c.Prepare("SELECT abs(v) FROM (SELECT 1 AS v UNION ALL SELECT -9223372036854775808)");
+  EXPECT_TRUE(StepRow(c, rows.get()));
+  EXPECT_THROW(StepRow(c, rows.get()), DatabaseError);  // integer overflow on the second row
+  StatementPtr schema = c.Prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+  EXPECT_TRUE(StepRow(c, schema.get()));
+  EXPECT_FALSE(StepRow(c, schema.get()));
 }
 
 TEST_F(TableFilesTest, ATableLockedPastTheTimeoutIsRefused) {

@@ -142,4 +142,23 @@ TEST_F(Dravel5ProcessTest, EndpointInUseEndsTheStartWithOne) {
   EXPECT_NE(Stderr().find("Dravel5: "), std::string::npos) << Stderr();
 }
 
+// The paths of dir.txt, Registr.txt and List.txt are Windows-1251 texts: a
+// working directory whose name the code page cannot hold ends the start
+// before the ORB, with a message and code 1.
+TEST_F(Dravel5ProcessTest, AWorkingDirectoryOutsideWindows1251EndsTheStartWithOne) {
+  const fs::path top = dir_;
+  dir_ = top / "\xe6\x97\xa5\xe6\x9c\xac";  // two CJK characters
+  fs::create_directory(dir_);
+  std::ofstream(dir_ / "dir.txt", std::ios::binary) << "db\r\ndbu\r\n";
+  Start({"-ORBendPoint", "giop:tcp:127.0.0.1:0"});
+  const int status = Wait();
+  const std::string err = Stderr();
+  dir_ = top;
+  ASSERT_NE(status, -1) << "still running";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(err.find("the name of the working directory cannot be written in Windows-1251"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(top / "\xe6\x97\xa5\xe6\x9c\xac" / "Dravel5.ior"));
+}
+
 }  // namespace

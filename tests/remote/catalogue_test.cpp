@@ -23,13 +23,19 @@ TEST(Catalogue, ThirtyTwoProvidersEachWithItsOwnQuery) {
   EXPECT_EQ(not_live, 5);
 }
 
-TEST(Catalogue, HandlerNamesFollowTheirProviderButOne) {
+// ProviderS0 and ProvSTUDUSP carry commands; every other provider's request
+// text becomes its query's text.
+TEST(Catalogue, RequestHandlersByProvider) {
   for (const auto& e : Catalogue()) {
-    if (e.provider == "ProvUplanZ") {
-      EXPECT_EQ(e.handler, "ProvUPlanZDataRequest");
-      EXPECT_EQ(e.query, "QueryUplanZ");
+    if (e.provider == "ProviderS0") {
+      EXPECT_EQ(e.request_kind, RequestKind::kS0Commands);
+    } else if (e.provider == "ProvSTUDUSP") {
+      EXPECT_EQ(e.request_kind, RequestKind::kStudUspCommands);
     } else {
-      EXPECT_EQ(e.handler, std::string(e.provider) + "DataRequest");
+      EXPECT_EQ(e.request_kind, RequestKind::kQueryText) << e.provider;
+    }
+    if (e.provider == "ProvUplanZ") {
+      EXPECT_EQ(e.query, "QueryUplanZ");
     }
   }
 }

@@ -38,7 +38,7 @@ TEST(FieldLayouts, B0HasItsDeclaredMixAndOrder) {
   EXPECT_EQ(f[0].origin, "\"B0.DB\".P0");
   EXPECT_EQ(f[39].origin, "\"B0.DB\".P73");
   EXPECT_EQ(f[40].origin, "DB.\"B0.DB\".W1");
-  EXPECT_EQ(FieldObjectName("AdHocQuery", f[0]), "AdHocQueryP0");
+  EXPECT_EQ(f[0].name, "P0");
 }
 
 TEST(FieldLayouts, FinHasNoN12) {
@@ -52,7 +52,7 @@ TEST(FieldLayouts, FinHasNoN12) {
   EXPECT_EQ(f[19].name, "N13");
   EXPECT_EQ(f[21].size, 255);
   for (const auto& field : f) EXPECT_EQ(field.origin, "DB.\"FIN.DB\"." + field.name);
-  EXPECT_EQ(FieldObjectName("QueryFIN", f[1]), "QueryFINDOLG");
+  EXPECT_EQ(f[1].name, "DOLG");
 }
 
 }  // namespace

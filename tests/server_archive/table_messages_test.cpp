@@ -1,5 +1,5 @@
-// CopyTable and DeleteTable of the server object, called in-process: the wire
-// carries no error text, so their messages are checked here.
+// Table copy, delete and the archive's replacement, called in-process: the
+// wire carries no error text, so their messages are checked here.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "archive_tables.h"
+#include "commands/table_messages.h"
 #include "engine/storage.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 #include "platform/fs_path.h"
-#include "remote/dravel.h"
 #include "temp_dir.h"
 
 namespace dravel::test_support {
@@ -55,13 +55,12 @@ class TableMessagesTest : public ::testing::Test {
   }
 
   TempDir temp_{"dravel-table-messages"};
-  TDravel dravel_;
 };
 
 TEST_F(TableMessagesTest, CopyOntoAnExistingTableNamesBothPathsAndQuotesTheEngine) {
   const std::string before = TableState(Archive(), "B0");
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  EXPECT_EQ(ErrorOf([&] { dravel_.CopyTable(src, "B0.db", dst, "B0.db"); }),
+  EXPECT_EQ(ErrorOf([&] { CopyTableFiles(src, "B0.db", dst, "B0.db"); }),
             W1251("При копировании ") + src + "\\B0.db" + W1251(" в ") + dst + "\\B0.db ," +
                 W1251("BDE сгенерировал ошибку 'table B0 already exists'"));
   EXPECT_EQ(TableState(Archive(), "B0"), before);
@@ -69,34 +68,34 @@ TEST_F(TableMessagesTest, CopyOntoAnExistingTableNamesBothPathsAndQuotesTheEngin
 
 TEST_F(TableMessagesTest, DeleteOfAMissingTableFailsAtTheOpenWithTheEnginesText) {
   const std::string dir = Arg(Db());
-  EXPECT_EQ(ErrorOf([&] { dravel_.DeleteTable(dir, "RASP1.db"); }),
+  EXPECT_EQ(ErrorOf([&] { DeleteTableFiles(dir, "RASP1.db"); }),
             "Table does not exist.\r\nTable: " + dir + "\\RASP1.db");
   const std::string missing = Arg(temp_.path() / "DB7");
-  EXPECT_EQ(ErrorOf([&] { dravel_.DeleteTable(missing, "B0.db"); }),
+  EXPECT_EQ(ErrorOf([&] { DeleteTableFiles(missing, "B0.db"); }),
             "Table does not exist.\r\nTable: " + missing + "\\B0.db");
   EXPECT_FALSE(fs::exists(temp_.path() / "DB7"));
 }
 
 TEST_F(TableMessagesTest, CopyFromAMissingSourceFailsAtItsOpenAndLeavesTheDestination) {
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  EXPECT_EQ(ErrorOf([&] { dravel_.CopyTable(src, "U90.db", dst, "U90.db"); }),
+  EXPECT_EQ(ErrorOf([&] { CopyTableFiles(src, "U90.db", dst, "U90.db"); }),
             "Table does not exist.\r\nTable: " + src + "\\U90.db");
   EXPECT_EQ(TableState(Archive(), "U90"), "missing");
 }
 
 TEST_F(TableMessagesTest, DeleteThenCopyUnderAnotherNameTakeTheirOwnPaths) {
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  dravel_.DeleteTable(dst, "b0.DB");
+  DeleteTableFiles(dst, "b0.DB");
   EXPECT_EQ(TableState(Archive(), "B0"), "missing");
-  dravel_.CopyTable(src, "B0.db", dst, "Old B0.db");
+  CopyTableFiles(src, "B0.db", dst, "Old B0.db");
   EXPECT_EQ(TableState(Archive(), "Old B0"), TableState(Db(), "B0"));
 }
 
 TEST_F(TableMessagesTest, APathOverTwoHundredFiftyFiveCharactersTouchesNothing) {
   const std::string dst = Arg(Archive()) + std::string(300, 'x') + "\\";
   const std::string before = TableState(Db(), "B0");
-  EXPECT_NE(ErrorOf([&] { dravel_.CopyTable(Arg(Db()), "B0.db", dst, "B0.db"); }), "(no error)");
-  EXPECT_NE(ErrorOf([&] { dravel_.DeleteTable(dst, "B0.db"); }), "(no error)");
+  EXPECT_NE(ErrorOf([&] { CopyTableFiles(Arg(Db()), "B0.db", dst, "B0.db"); }), "(no error)");
+  EXPECT_NE(ErrorOf([&] { DeleteTableFiles(dst, "B0.db"); }), "(no error)");
   EXPECT_EQ(TableState(Db(), "B0"), before);
 }
 
@@ -109,7 +108,7 @@ TEST_F(TableMessagesTest, ReplaceWhoseDeleteIsRefusedRaisesTheDeleteMessage) {
   ASSERT_EQ(sqlite3_open((Archive() / kDatabaseFileName).c_str(), &holder), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  const std::string message = ErrorOf([&] { dravel_.ReplaceTable(src, dst, "B0.db"); });
+  const std::string message = ErrorOf([&] { ReplaceTableFiles(src, dst, "B0.db"); });
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   EXPECT_EQ(message, W1251("Удаляя ") + dst + "\\B0.db, BDE " + W1251("сгенерировал ошибку 'database is locked'"));
@@ -121,7 +120,7 @@ TEST_F(TableMessagesTest, ReplaceWhoseCopyIsRefusedRaisesTheCopyMessageAndKeepsT
   ExecOn(Archive(), "CREATE TABLE X (A INTEGER); CREATE INDEX clash_ix ON X (A)");
   const std::string before = TableState(Archive(), "B0");
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  EXPECT_EQ(ErrorOf([&] { dravel_.ReplaceTable(src, dst, "B0.db"); }),
+  EXPECT_EQ(ErrorOf([&] { ReplaceTableFiles(src, dst, "B0.db"); }),
             W1251("При копировании ") + src + "\\B0.db" + W1251(" в ") + dst + "\\B0.db ," +
                 W1251("BDE сгенерировал ошибку 'index clash_ix already exists'"));
   EXPECT_EQ(TableState(Archive(), "B0"), before);
