@@ -7,10 +7,13 @@
 #include "engine/query.h"
 #include "engine/session.h"
 #include "engine_fixture.h"
+#include "error_of.h"
 #include "platform/fs_path.h"
 
 namespace dravel {
 namespace {
+
+using test_support::ErrorOf;
 
 class TableFilesTest : public testing::EngineTest {
  protected:
@@ -38,18 +41,6 @@ class TableFilesTest : public testing::EngineTest {
            "|" +
            raw.Text("SELECT group_concat(quote(P0) || quote(P1) || quote(M) || quote(G), ';') FROM \"" + name +
                     "\"");
-  }
-
-  template <typename E, typename F>
-  std::string ErrorOf(F f) {
-    try {
-      f();
-    } catch (const TableRefusedError& e) {
-      return std::is_same_v<E, TableRefusedError> ? std::string(e.what()) : "(refused) " + std::string(e.what());
-    } catch (const DatabaseError& e) {
-      return std::is_same_v<E, DatabaseError> ? std::string(e.what()) : "(not refused) " + std::string(e.what());
-    }
-    return "(no error)";
   }
 
   std::filesystem::path archive_;
@@ -93,13 +84,13 @@ TEST_F(TableFilesTest, CopyNeverReplacesAnExistingDestination) {
 
 TEST_F(TableFilesTest, AMissingSourceFailsTheOpenAndTouchesNothing) {
   std::string dir = Dir(db_dir_);
-  EXPECT_EQ(ErrorOf<DatabaseError>([&] { TableFiles::CopyTable(dir, "RASP1.db", Dir(archive_), "RASP1.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError, TableRefusedError>([&] { TableFiles::CopyTable(dir, "RASP1.db", Dir(archive_), "RASP1.db"); }),
             "Table does not exist.\r\nTable: " + dir + "\\RASP1.db");
   // A directory without a database, and one that is missing: nothing is created.
   std::string missing = Dir(temp_.path() / "none");
-  EXPECT_EQ(ErrorOf<DatabaseError>([&] { TableFiles::OpenTable(missing, "B0.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError, TableRefusedError>([&] { TableFiles::OpenTable(missing, "B0.db"); }),
             "Table does not exist.\r\nTable: " + missing + "\\B0.db");
-  EXPECT_EQ(ErrorOf<DatabaseError>([&] { TableFiles::DeleteTable(Dir(archive_), "B0.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError, TableRefusedError>([&] { TableFiles::DeleteTable(Dir(archive_), "B0.db"); }),
             "Table does not exist.\r\nTable: " + Dir(archive_) + "\\B0.db");
   EXPECT_FALSE(std::filesystem::exists(archive_ / kDatabaseFileName));
   EXPECT_FALSE(std::filesystem::exists(temp_.path() / "none"));

@@ -11,6 +11,8 @@
 namespace dravel {
 namespace {
 
+using test_support::ErrorOf;
+
 class ProviderApplyTest : public testing::ProviderTest {
  protected:
   // T: a key, a text, a double, a date, a memo; rows with ID 1..n.
@@ -225,12 +227,12 @@ TEST_F(ProviderApplyTest, AMalformedDeltaChangesNothing) {
                      "<ROWDATA><ROW RowState=\"2\" ID=\"1\"/><ROW RowState=\"8\" ID=\"2\"/></ROWDATA></DATAPACKET>";
   std::int32_t errors = -1;
   Variant owner;
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOf<Error>([&] {
               provider_->ApplyUpdates(Variant::Bytes(ByteArray(text.begin(), text.end())), -1, errors, owner);
             }),
             "Invalid delta packet: row 2: a modified row without its original row");
   EXPECT_EQ(Names(), "n1 n2 ");
-  EXPECT_TRUE(ErrorOf([&] { provider_->ApplyUpdates(Variant::Array({}), -1, errors, owner); }) ==
+  EXPECT_TRUE(ErrorOf<Error>([&] { provider_->ApplyUpdates(Variant::Array({}), -1, errors, owner); }) ==
               "Invalid variant type conversion");
   EXPECT_TRUE(provider_->ApplyUpdates(Variant::Null(), -1, errors, owner).is_null());
   EXPECT_EQ(errors, 0);
@@ -243,7 +245,7 @@ TEST_F(ProviderApplyTest, ATextWithoutATableRefusesEdits) {
   std::int32_t errors = -1;
   Variant owner;
   DeltaPacket delta{before.fields, {Modify(before.rows[0], {Variant(), Variant::String("x")})}};
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOf<Error>([&] {
               provider_->ApplyUpdates(Variant::Bytes(WriteDeltaPacket(delta)), -1, errors, owner);
             }),
             "Unable to find a table name in the SQL text");

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "archive_tables.h"
+#include "error_of.h"
 #include "engine/storage.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
@@ -43,17 +44,6 @@ class TableMessagesTest : public ::testing::Test {
   // A directory argument as the archive command passes it: ending in "\".
   static std::string Arg(const fs::path& p) { return FromFsPath(p) + "\\"; }
 
-  // The message of the DatabaseError that `call` raises.
-  template <typename Call>
-  static std::string ErrorOf(Call call) {
-    try {
-      call();
-    } catch (const DatabaseError& e) {
-      return e.what();
-    }
-    return "(no error)";
-  }
-
   TempDir temp_{"dravel-table-messages"};
   TDravel dravel_;
 };
@@ -61,7 +51,7 @@ class TableMessagesTest : public ::testing::Test {
 TEST_F(TableMessagesTest, CopyOntoAnExistingTableNamesBothPathsAndQuotesTheEngine) {
   const std::string before = TableState(Archive(), "B0");
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  EXPECT_EQ(ErrorOf([&] { dravel_.CopyTable(src, "B0.db", dst, "B0.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { dravel_.CopyTable(src, "B0.db", dst, "B0.db"); }),
             W1251("При копировании ") + src + "\\B0.db" + W1251(" в ") + dst + "\\B0.db ," +
                 W1251("BDE сгенерировал ошибку 'table B0 already exists'"));
   EXPECT_EQ(TableState(Archive(), "B0"), before);
@@ -69,17 +59,17 @@ TEST_F(TableMessagesTest, CopyOntoAnExistingTableNamesBothPathsAndQuotesTheEngin
 
 TEST_F(TableMessagesTest, DeleteOfAMissingTableFailsAtTheOpenWithTheEnginesText) {
   const std::string dir = Arg(Db());
-  EXPECT_EQ(ErrorOf([&] { dravel_.DeleteTable(dir, "RASP1.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { dravel_.DeleteTable(dir, "RASP1.db"); }),
             "Table does not exist.\r\nTable: " + dir + "\\RASP1.db");
   const std::string missing = Arg(temp_.path() / "DB7");
-  EXPECT_EQ(ErrorOf([&] { dravel_.DeleteTable(missing, "B0.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { dravel_.DeleteTable(missing, "B0.db"); }),
             "Table does not exist.\r\nTable: " + missing + "\\B0.db");
   EXPECT_FALSE(fs::exists(temp_.path() / "DB7"));
 }
 
 TEST_F(TableMessagesTest, CopyFromAMissingSourceFailsAtItsOpenAndLeavesTheDestination) {
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  EXPECT_EQ(ErrorOf([&] { dravel_.CopyTable(src, "U90.db", dst, "U90.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { dravel_.CopyTable(src, "U90.db", dst, "U90.db"); }),
             "Table does not exist.\r\nTable: " + src + "\\U90.db");
   EXPECT_EQ(TableState(Archive(), "U90"), "missing");
 }
@@ -95,8 +85,8 @@ TEST_F(TableMessagesTest, DeleteThenCopyUnderAnotherNameTakeTheirOwnPaths) {
 TEST_F(TableMessagesTest, APathOverTwoHundredFiftyFiveCharactersTouchesNothing) {
   const std::string dst = Arg(Archive()) + std::string(300, 'x') + "\\";
   const std::string before = TableState(Db(), "B0");
-  EXPECT_NE(ErrorOf([&] { dravel_.CopyTable(Arg(Db()), "B0.db", dst, "B0.db"); }), "(no error)");
-  EXPECT_NE(ErrorOf([&] { dravel_.DeleteTable(dst, "B0.db"); }), "(no error)");
+  EXPECT_NE(ErrorOf<DatabaseError>([&] { dravel_.CopyTable(Arg(Db()), "B0.db", dst, "B0.db"); }), "(no error)");
+  EXPECT_NE(ErrorOf<DatabaseError>([&] { dravel_.DeleteTable(dst, "B0.db"); }), "(no error)");
   EXPECT_EQ(TableState(Db(), "B0"), before);
 }
 
@@ -109,7 +99,7 @@ TEST_F(TableMessagesTest, ReplaceWhoseDeleteIsRefusedRaisesTheDeleteMessage) {
   ASSERT_EQ(sqlite3_open((Archive() / kDatabaseFileName).c_str(), &holder), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  const std::string message = ErrorOf([&] { dravel_.ReplaceTable(src, dst, "B0.db"); });
+  const std::string message = ErrorOf<DatabaseError>([&] { dravel_.ReplaceTable(src, dst, "B0.db"); });
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   EXPECT_EQ(message, W1251("Удаляя ") + dst + "\\B0.db, BDE " + W1251("сгенерировал ошибку 'database is locked'"));
@@ -121,7 +111,7 @@ TEST_F(TableMessagesTest, ReplaceWhoseCopyIsRefusedRaisesTheCopyMessageAndKeepsT
   ExecOn(Archive(), "CREATE TABLE X (A INTEGER); CREATE INDEX clash_ix ON X (A)");
   const std::string before = TableState(Archive(), "B0");
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  EXPECT_EQ(ErrorOf([&] { dravel_.ReplaceTable(src, dst, "B0.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { dravel_.ReplaceTable(src, dst, "B0.db"); }),
             W1251("При копировании ") + src + "\\B0.db" + W1251(" в ") + dst + "\\B0.db ," +
                 W1251("BDE сгенерировал ошибку 'index clash_ix already exists'"));
   EXPECT_EQ(TableState(Archive(), "B0"), before);
