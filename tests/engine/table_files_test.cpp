@@ -15,6 +15,12 @@ namespace {
 
 using test_support::ErrorOf;
 
+// The message of a DatabaseError that is no refusal; a refusal is marked.
+template <typename Call>
+std::string PlainErrorOf(Call call) {
+  return ErrorOf<DatabaseError, TableRefusedError>(call);
+}
+
 class TableFilesTest : public testing::EngineTest {
  protected:
   void SetUp() override {
@@ -84,13 +90,13 @@ TEST_F(TableFilesTest, CopyNeverReplacesAnExistingDestination) {
 
 TEST_F(TableFilesTest, AMissingSourceFailsTheOpenAndTouchesNothing) {
   std::string dir = Dir(db_dir_);
-  EXPECT_EQ(ErrorOf<DatabaseError, TableRefusedError>([&] { TableFiles::CopyTable(dir, "RASP1.db", Dir(archive_), "RASP1.db"); }),
+  EXPECT_EQ(PlainErrorOf([&] { TableFiles::CopyTable(dir, "RASP1.db", Dir(archive_), "RASP1.db"); }),
             "Table does not exist.\r\nTable: " + dir + "\\RASP1.db");
   // A directory without a database, and one that is missing: nothing is created.
   std::string missing = Dir(temp_.path() / "none");
-  EXPECT_EQ(ErrorOf<DatabaseError, TableRefusedError>([&] { TableFiles::OpenTable(missing, "B0.db"); }),
+  EXPECT_EQ(PlainErrorOf([&] { TableFiles::OpenTable(missing, "B0.db"); }),
             "Table does not exist.\r\nTable: " + missing + "\\B0.db");
-  EXPECT_EQ(ErrorOf<DatabaseError, TableRefusedError>([&] { TableFiles::DeleteTable(Dir(archive_), "B0.db"); }),
+  EXPECT_EQ(PlainErrorOf([&] { TableFiles::DeleteTable(Dir(archive_), "B0.db"); }),
             "Table does not exist.\r\nTable: " + Dir(archive_) + "\\B0.db");
   EXPECT_FALSE(std::filesystem::exists(archive_ / kDatabaseFileName));
   EXPECT_FALSE(std::filesystem::exists(temp_.path() / "none"));
