@@ -10,6 +10,8 @@ BUILD="build/test-${SANITIZE}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVEL_SANITIZE="$SANITIZE" -DDRAVEL_TESTS=ON
 cmake --build "$BUILD" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+# The same texts and dates on every machine (docs/TESTING.md, "Chance").
+export LC_ALL=C.UTF-8 TZ=UTC
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

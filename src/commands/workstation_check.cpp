@@ -46,13 +46,14 @@ std::string LogLineTail(std::string_view kind, std::string_view address, const s
   return tail;
 }
 
-void RunWorkstationCheck(std::string_view request_text) {
+void RunWorkstationCheck(std::string_view request_text) { RunWorkstationCheck(request_text, TodayShortDate()); }
+
+void RunWorkstationCheck(std::string_view request_text, const std::string& date) {
   const std::string_view kind = request_text.substr(0, 6);
   // Characters 7 to 20: fourteen at most, so a dotted address of 15 loses its last.
   const std::string_view address = request_text.size() > 6 ? request_text.substr(6, 14) : std::string_view();
   const std::string registry_path = RegistryPath();
   const std::string log_path = LogPath();
-  const std::string date = TodayShortDate();
 
   std::lock_guard guard(RegistryLogLock());
   const std::string registry_line = FindRegistryLine(ReadLinesFile(registry_path), address);

@@ -15,7 +15,9 @@ std::string LogLineTail(std::string_view kind, std::string_view address, const s
 // "702467" or "161226": the address is characters 7 to 20. Holds
 // RegistryLogLock while it reads and writes the files; raises OnLogChanged
 // with the new log before writing it. Throws FileError when a file cannot be
-// opened or written; nothing is logged then.
+// opened or written; nothing is logged then. The line carries `date`.
+void RunWorkstationCheck(std::string_view request_text, const std::string& date);
+// The same with today's date (TodayShortDate) taken once, before the files are read.
 void RunWorkstationCheck(std::string_view request_text);
 
 }  // namespace dravel

@@ -11,11 +11,13 @@
 #include <thread>
 
 #include "corba/connection_tracker.h"
+#include "wait_until.h"
 
 namespace dravel::corba {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::WaitUntil;
 
 // A connected pair of sockets; `server` plays the ORB's end.
 struct Pair {
@@ -35,14 +37,6 @@ struct Pair {
   }
   int server, client;
 };
-
-bool Eventually(const std::function<bool()>& condition) {
-  for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return condition();
-}
 
 class TrackerTest : public ::testing::Test {
  protected:
@@ -67,7 +61,7 @@ TEST_F(TrackerTest, ObjectIsReleasedOnceWhenItsLastConnectionCloses) {
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(releases, 0);
   second.CloseClient();
-  EXPECT_TRUE(Eventually([&] { return releases == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return releases == 1; }));
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(releases, 1);
   // Being released, it refuses further calls.
@@ -85,7 +79,7 @@ TEST_F(TrackerTest, ObjectsOfOneConnectionGoTogetherOthersStay) {
   EXPECT_EQ(tracker_.ConnectionCount(), 2u);
 
   shared.CloseClient();
-  EXPECT_TRUE(Eventually([&] { return a == 1 && b == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return a == 1 && b == 1; }));
   EXPECT_EQ(c, 0);
   EXPECT_EQ(tracker_.ConnectionCount(), 1u);
 }
@@ -125,7 +119,7 @@ TEST_F(TrackerTest, ReleaseMayRemoveTheObjectFromTheWatcherThread) {
   Pair pair;
   tracker_.Tie(key, pair.server);
   pair.CloseClient();
-  EXPECT_TRUE(Eventually([&] { return releases == 1 && tracker_.ObjectCount() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return releases == 1 && tracker_.ObjectCount() == 0; }));
 }
 
 TEST_F(TrackerTest, ClosedSocketNumberReusedByAnotherConnectionIsNotConfused) {
@@ -136,7 +130,7 @@ TEST_F(TrackerTest, ClosedSocketNumberReusedByAnotherConnectionIsNotConfused) {
   first.reset();  // both ends closed: the ORB's socket number is free again
   Pair second;    // most likely gets the same numbers
   tracker_.Tie(second_key, second.server);
-  EXPECT_TRUE(Eventually([&] { return first_releases == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return first_releases == 1; }));
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(second_releases, 0);
 }

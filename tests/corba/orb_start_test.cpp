@@ -10,6 +10,7 @@
 
 #include "corba/orb_server.h"
 #include "provider/app_server.h"
+#include "temp_dir.h"
 
 namespace dravel::corba {
 namespace {
@@ -70,8 +71,8 @@ TEST(OrbStartTest, UnwritableIorFileIsAStartError) {
 }
 
 TEST(OrbStartTest, StartedServerWritesItsIorAndNamesItsCorbaloc) {
-  const std::filesystem::path ior_file =
-      std::filesystem::temp_directory_path() / ("orb-start-" + std::to_string(getpid()) + ".ior");
+  const test_support::TempDir dir("orb-start");
+  const std::filesystem::path ior_file = dir.path() / "factory.ior";
   char program[] = "orb_start_test", option[] = "-ORBendPoint", endpoint[] = "giop:tcp:127.0.0.1:0";
   char* argv[] = {program, option, endpoint, nullptr};
   {
@@ -83,7 +84,6 @@ TEST(OrbStartTest, StartedServerWritesItsIorAndNamesItsCorbaloc) {
     EXPECT_EQ(server.CorbalocUrl().rfind("corbaloc::1.2@127.0.0.1:", 0), 0u) << server.CorbalocUrl();
     EXPECT_NE(server.CorbalocUrl().find("/DravelFactory"), std::string::npos);
   }
-  std::filesystem::remove(ior_file);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // Requests from a client that never negotiates code sets, written byte by byte.
 #include "corba/iiop_address.h"
 #include "platform/cp1251.h"
-#include "raw_giop.h"
+#include "giop_wire.h"
 #include "server_fixture.h"
 
 namespace dravel::corba_test {
 namespace {
+
+using test_support::Cdr;
+using test_support::CdrIn;
+using test_support::GiopMessage;
 
 constexpr std::uint32_t kTkVoid = 1, kTkStruct = 15, kTkString = 18;
 
@@ -20,11 +24,14 @@ std::string Utf16Units(const std::u16string& text, bool big_endian) {
 
 class RawGiopTest : public ServerTest {
  protected:
-  GiopReply Call(const std::string& operation, const std::string& body) {
+  // The reply to `operation` with the parameters `body` on a new object,
+  // over a connection of its own.
+  GiopMessage Call(const std::string& operation, const Cdr& body) {
     Dravel5::IDravel_var object = server_.NewObject();
     const std::optional<corba::IiopAddress> address = corba::FirstIiopAddress(object);
     if (!address) throw std::runtime_error("no IIOP address");
-    return CallRaw(address->host, address->port, address->object_key, operation, body);
+    test_support::RawConnection connection(address->host, address->port);
+    return connection.Call(address->object_key, operation, body.bytes());
   }
 };
 
@@ -40,11 +47,11 @@ TEST_F(RawGiopTest, WideTextsAreReadAsUtf16WithOrWithoutByteOrderMark) {
   };
   for (const auto& form : forms) {
     SCOPED_TRACE(form.label);
-    CdrOut body;
-    body.Sequence(form.octets);  // wstring: its length in octets, then the octets
-    const GiopReply reply = Call("AS_GetParams", body.data());
-    ASSERT_EQ(reply.status, 0u);
-    CdrIn result(reply.message, reply.body);
+    Cdr body;
+    body.Octets(form.octets);  // wstring: its length in octets, then the octets
+    const GiopMessage reply = Call("AS_GetParams", body);
+    ASSERT_EQ(reply.reply_status, 0u);
+    CdrIn result(reply.bytes, reply.result_at);
     EXPECT_EQ(result.ULong(), kTkString);
     EXPECT_EQ(result.ULong(), 0u);  // unbounded
     EXPECT_EQ(result.String(), Utf16ToCp1251(name));
@@ -53,59 +60,59 @@ TEST_F(RawGiopTest, WideTextsAreReadAsUtf16WithOrWithoutByteOrderMark) {
 
 TEST_F(RawGiopTest, SingleByteTextsAreTakenAsWindows1251) {
   const std::string text = W1251("Привет");
-  CdrOut body;
-  body.Sequence("\xff\xfe" + Utf16Units(u"Echo", false));
+  Cdr body;
+  body.Octets("\xff\xfe" + Utf16Units(u"Echo", false));
   body.ULong(kTkString);
   body.ULong(0);
   body.String(text);
-  const GiopReply reply = Call("AS_DataRequest", body.data());
-  ASSERT_EQ(reply.status, 0u);
-  CdrIn result(reply.message, reply.body);
+  const GiopMessage reply = Call("AS_DataRequest", body);
+  ASSERT_EQ(reply.reply_status, 0u);
+  CdrIn result(reply.bytes, reply.result_at);
   EXPECT_EQ(result.ULong(), kTkString);
   EXPECT_EQ(result.ULong(), 0u);
   EXPECT_EQ(result.String(), text);
 }
 
 TEST_F(RawGiopTest, FailedCallSendsNoText) {
-  CdrOut body;
-  body.Sequence("\xff\xfe" + Utf16Units(u"FailStd", false));
+  Cdr body;
+  body.Octets("\xff\xfe" + Utf16Units(u"FailStd", false));
   body.ULong(kTkVoid);
-  const GiopReply reply = Call("AS_DataRequest", body.data());
-  ASSERT_EQ(reply.status, 2u);  // system exception
-  CdrIn exception(reply.message, reply.body);
+  const GiopMessage reply = Call("AS_DataRequest", body);
+  ASSERT_EQ(reply.reply_status, 2u);  // system exception
+  CdrIn exception(reply.bytes, reply.result_at);
   EXPECT_EQ(exception.String(), "IDL:omg.org/CORBA/UNKNOWN:1.0");
   EXPECT_EQ(exception.ULong(), 0x8000FFFFu);
   EXPECT_EQ(exception.ULong(), 0u);  // COMPLETED_YES
   EXPECT_EQ(exception.remaining(), 0u);
-  EXPECT_EQ(reply.message.find("secret"), std::string::npos);
+  EXPECT_EQ(reply.bytes.find("secret"), std::string::npos);
 }
 
 // A struct TypeCode that promises more members than it holds once took the
 // whole server down inside omniORB's reader of TypeCodes. The server now
 // reads anys itself and refuses the struct before reading its members.
 TEST_F(RawGiopTest, AMalformedTypeCodeFailsOnlyItsCall) {
-  CdrOut encapsulation;  // the struct's parameters: little-endian, id, name, member count
+  Cdr encapsulation;  // the struct's parameters: little-endian, id, name, member count
   encapsulation.Octet(1);
   encapsulation.String("IDL:T/P:1.0");
   encapsulation.String("P");
   encapsulation.ULong(1000);  // and not one member follows
-  CdrOut body;
-  body.Sequence("\xff\xfe" + Utf16Units(u"Echo", false));
+  Cdr body;
+  body.Octets("\xff\xfe" + Utf16Units(u"Echo", false));
   body.ULong(kTkStruct);
-  body.Sequence(encapsulation.data());
-  const GiopReply reply = Call("AS_DataRequest", body.data());
-  ASSERT_EQ(reply.status, 2u);  // system exception
-  CdrIn exception(reply.message, reply.body);
+  body.Octets(encapsulation.bytes());
+  const GiopMessage reply = Call("AS_DataRequest", body);
+  ASSERT_EQ(reply.reply_status, 2u);  // system exception
+  CdrIn exception(reply.bytes, reply.result_at);
   EXPECT_EQ(exception.String(), "IDL:omg.org/CORBA/UNKNOWN:1.0");
   EXPECT_EQ(exception.ULong(), 0x8000FFFFu);
   EXPECT_EQ(exception.ULong(), 0u);  // COMPLETED_YES, as for every failed operation
 
-  CdrOut next;  // the server still serves
-  next.Sequence("\xff\xfe" + Utf16Units(u"Echo", false));
+  Cdr next;  // the server still serves
+  next.Octets("\xff\xfe" + Utf16Units(u"Echo", false));
   next.ULong(kTkString);
   next.ULong(0);
   next.String("alive");
-  EXPECT_EQ(Call("AS_DataRequest", next.data()).status, 0u);
+  EXPECT_EQ(Call("AS_DataRequest", next).reply_status, 0u);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 
 #include "server_harness.h"
@@ -30,16 +34,32 @@ int FreePort() {
   return ntohs(address.sin_port);
 }
 
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-  close(fd);
-  return connected;
+// Whether process `pid` itself listens on TCP `port`: a socket it holds
+// (/proc/PID/fd) is a listening socket of that port (/proc/net/tcp). A
+// connection test alone would take another process that got the port
+// between FreePort and omniNames's start for omniNames.
+bool ListensOn(pid_t pid, int port) {
+  std::set<std::string> inodes;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const std::string target = std::filesystem::read_symlink(it->path(), error).string();
+    if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+  }
+  // Lines of /proc/net/tcp: sl, local address:port (hex), remote, state (0A
+  // listening), queues, timer, retransmits, uid, timeout, inode.
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    const std::size_t colon = local.find(':');
+    if (colon == std::string::npos || state != "0A") continue;
+    if (std::stoi(local.substr(colon + 1), nullptr, 16) == port && inodes.count(inode) > 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -66,7 +86,7 @@ NameService::NameService() {
         std::vector<std::string>{OMNINAMES_PROGRAM, "-start", port, "-logdir", log_dir_.path().string(),
                                  "-ORBendPoint", "giop:tcp:127.0.0.1:" + port},
         options);
-    if (test_support::WaitUntil([&] { return Accepts(port_) || !process_->Running(); },
+    if (test_support::WaitUntil([&] { return !process_->Running() || ListensOn(process_->pid(), port_); },
                                 test_support::kProcessPatience) &&
         process_->Running()) {
       return;

@@ -15,7 +15,7 @@ using test_support::WorkDir;
 using ::testing::HasSubstr;
 
 TEST(NamingService, TheFactoryResolvesByItsName) {
-  if (!NameService::Available()) GTEST_SKIP() << "omniNames is not installed (scripts/setup.sh installs it)";
+  ASSERT_TRUE(NameService::Available()) << "omniNames is not installed (scripts/setup.sh installs it)";
   NameService names;
   WorkDir dir;
   ServerOptions options;

@@ -4,10 +4,13 @@
 #include "engine/query.h"
 #include "engine/session.h"
 #include "engine_fixture.h"
+#include "error_of.h"
 #include "platform/errors.h"
 
 namespace dravel {
 namespace {
+
+using test_support::ErrorOf;
 
 class CursorEditTest : public testing::EngineTest {
  protected:
@@ -32,16 +35,6 @@ class CursorEditTest : public testing::EngineTest {
                                             "FROM (SELECT * FROM RASP2 ORDER BY rowid)") {
     testing::RawDb raw(DbuFile());
     return raw.Text(sql);
-  }
-
-  template <typename E, typename F>
-  std::string ErrorOf(F f) {
-    try {
-      f();
-    } catch (const E& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
 
   std::unique_ptr<Session> session_;

@@ -7,11 +7,14 @@
 
 #include "engine/session.h"
 #include "engine_fixture.h"
+#include "error_of.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 
 namespace dravel {
 namespace {
+
+using test_support::ErrorOf;
 
 class QueryTest : public testing::EngineTest {
  protected:
@@ -22,16 +25,6 @@ class QueryTest : public testing::EngineTest {
     q->set_request_live(live);
     q->SetSqlText(sql);
     return q;
-  }
-  // The message of the DatabaseError that `f` raises.
-  template <typename F>
-  std::string ErrorOf(F f) {
-    try {
-      f();
-    } catch (const DatabaseError& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
 
   Session session_;
@@ -240,9 +233,9 @@ TEST_F(QueryTest, ErrorsCarryTheQueryName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     auto q = Make(c.sql, true, c.alias);
-    EXPECT_EQ(ErrorOf([&] { q->Open(); }), c.message);
+    EXPECT_EQ(ErrorOf<DatabaseError>([&] { q->Open(); }), c.message);
     EXPECT_FALSE(q->active());
-    EXPECT_EQ(ErrorOf([&] { q->ExecSQL(); }), c.message);
+    EXPECT_EQ(ErrorOf<DatabaseError>([&] { q->ExecSQL(); }), c.message);
   }
 }
 
@@ -250,7 +243,7 @@ TEST_F(QueryTest, AStatementWithoutRowsRunsThenFailsTheOpen) {
   session_.Execute("DB", "CREATE TABLE T (A INTEGER)");
   session_.Execute("DB", "INSERT INTO T VALUES (1), (2), (3)");
   auto q = Make("DELETE FROM T WHERE A = 1");
-  EXPECT_EQ(ErrorOf([&] { q->Open(); }), "Q: Error creating cursor handle");
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { q->Open(); }), "Q: Error creating cursor handle");
   EXPECT_FALSE(q->active());
   testing::RawDb raw(DbFile());
   EXPECT_EQ(raw.Int("SELECT count(*) FROM T"), 2);  // the effect stays
@@ -259,7 +252,7 @@ TEST_F(QueryTest, AStatementWithoutRowsRunsThenFailsTheOpen) {
   EXPECT_EQ(q->rows_affected(), 2);
   EXPECT_EQ(raw.Int("SELECT count(*) FROM T"), 0);
   q->SetSqlText("CREATE TABLE U (X INTEGER)");
-  EXPECT_EQ(ErrorOf([&] { q->Open(); }), "Q: Error creating cursor handle");
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { q->Open(); }), "Q: Error creating cursor handle");
   EXPECT_EQ(raw.Int("SELECT count(*) FROM sqlite_master WHERE name = 'U'"), 1);
 }
 
@@ -267,7 +260,7 @@ TEST_F(QueryTest, ExecSqlOnAnOpenQueryFails) {
   session_.Execute("DB", "CREATE TABLE T (A INTEGER)");
   auto q = Make("SELECT * FROM T");
   q->Open();
-  EXPECT_EQ(ErrorOf([&] { q->ExecSQL(); }), "Q: Cannot perform this operation on an open dataset");
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { q->ExecSQL(); }), "Q: Cannot perform this operation on an open dataset");
   EXPECT_TRUE(q->active());
 }
 
@@ -281,7 +274,7 @@ TEST_F(QueryTest, ParameterValuesAreBoundAndSurviveANewText) {
   EXPECT_EQ(q->value(0), Variant::String("two"));
   q->SetSqlText("SELECT B FROM T WHERE A = :a OR B = :b");
   EXPECT_EQ(q->params()[0].value, Variant::Integer(2));
-  EXPECT_EQ(ErrorOf([&] { q->Open(); }), "Q: No value for parameter 'b'");
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { q->Open(); }), "Q: No value for parameter 'b'");
   q->params().SetValue("b", Variant::String("one"));
   q->Open();
   int n = 0;

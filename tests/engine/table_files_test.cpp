@@ -8,10 +8,19 @@
 #include "engine/query.h"
 #include "engine/session.h"
 #include "engine_fixture.h"
+#include "error_of.h"
 #include "platform/fs_path.h"
 
 namespace dravel {
 namespace {
+
+using test_support::ErrorOf;
+
+// The message of a DatabaseError that is no refusal; a refusal is marked.
+template <typename Call>
+std::string PlainErrorOf(Call call) {
+  return ErrorOf<DatabaseError, TableRefusedError>(call);
+}
 
 class TableFilesTest : public testing::EngineTest {
  protected:
@@ -39,18 +48,6 @@ class TableFilesTest : public testing::EngineTest {
            "|" +
            raw.Text("SELECT group_concat(quote(P0) || quote(P1) || quote(M) || quote(G), ';') FROM \"" + name +
                     "\"");
-  }
-
-  template <typename E, typename F>
-  std::string ErrorOf(F f) {
-    try {
-      f();
-    } catch (const TableRefusedError& e) {
-      return std::is_same_v<E, TableRefusedError> ? std::string(e.what()) : "(refused) " + std::string(e.what());
-    } catch (const DatabaseError& e) {
-      return std::is_same_v<E, DatabaseError> ? std::string(e.what()) : "(not refused) " + std::string(e.what());
-    }
-    return "(no error)";
   }
 
   std::filesystem::path archive_;
@@ -94,13 +91,13 @@ TEST_F(TableFilesTest, CopyNeverReplacesAnExistingDestination) {
 
 TEST_F(TableFilesTest, AMissingSourceFailsTheOpenAndTouchesNothing) {
   std::string dir = Dir(db_dir_);
-  EXPECT_EQ(ErrorOf<DatabaseError>([&] { TableFiles::CopyTable(dir, "RASP1.db", Dir(archive_), "RASP1.db"); }),
+  EXPECT_EQ(PlainErrorOf([&] { TableFiles::CopyTable(dir, "RASP1.db", Dir(archive_), "RASP1.db"); }),
             "Table does not exist.\r\nTable: " + dir + "\\RASP1.db");
   // A directory without a database, and one that is missing: nothing is created.
   std::string missing = Dir(temp_.path() / "none");
-  EXPECT_EQ(ErrorOf<DatabaseError>([&] { TableFiles::OpenTable(missing, "B0.db"); }),
+  EXPECT_EQ(PlainErrorOf([&] { TableFiles::OpenTable(missing, "B0.db"); }),
             "Table does not exist.\r\nTable: " + missing + "\\B0.db");
-  EXPECT_EQ(ErrorOf<DatabaseError>([&] { TableFiles::DeleteTable(Dir(archive_), "B0.db"); }),
+  EXPECT_EQ(PlainErrorOf([&] { TableFiles::DeleteTable(Dir(archive_), "B0.db"); }),
             "Table does not exist.\r\nTable: " + Dir(archive_) + "\\B0.db");
   EXPECT_FALSE(std::filesystem::exists(archive_ / kDatabaseFileName));
   EXPECT_FALSE(std::filesystem::exists(temp_.path() / "none"));

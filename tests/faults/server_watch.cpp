@@ -1,6 +1,5 @@
 #include "server_watch.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,40 +7,11 @@
 #include <sstream>
 #include <thread>
 
+#include "server_status.h"
+
 namespace dravel::test_support {
 
-namespace {
-
-constexpr char kStatusPrefix[] = "Dravel5: ClientCount = ";
-
-struct StatusLines {
-  int count = 0;
-  int last = -1;  // N of the last line
-};
-
-StatusLines ReadStatusLines(const std::string& output) {
-  StatusLines lines;
-  const std::string prefix = kStatusPrefix;
-  for (std::size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
-    const std::size_t end = output.find('\n', at);
-    if (end == std::string::npos) break;  // still being written
-    ++lines.count;
-    lines.last = std::stoi(output.substr(at + prefix.size(), end - at - prefix.size()));
-  }
-  return lines;
-}
-
-}  // namespace
-
-int ServerWatch::ClientCount() const {
-  const int seen = ReadStatusLines(server_.Stderr()).count;
-  if (kill(server_.pid(), SIGUSR1) != 0) throw std::runtime_error("cannot signal the server");
-  StatusLines now;
-  if (!WaitUntil([&] { return (now = ReadStatusLines(server_.Stderr())).count > seen; }, kProcessPatience)) {
-    throw std::runtime_error("the server wrote no status line");
-  }
-  return now.last;
-}
+int ServerWatch::ClientCount() const { return AskClientCount(server_); }
 
 bool ServerWatch::ClientCountSettlesAt(int expected, std::chrono::milliseconds timeout) const {
   // Each look costs a status line in the server's output: look every 50 ms.

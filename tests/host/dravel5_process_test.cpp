@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,9 +31,6 @@ constexpr auto kPatience = 60s;
 class Dravel5ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "dravel5-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     std::ofstream(dir_ / "dir.txt", std::ios::binary) << "db\r\ndbu\r\n";
   }
   void TearDown() override {
@@ -39,8 +38,6 @@ class Dravel5ProcessTest : public ::testing::Test {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // Starts Dravel5 in the test's directory with `args`; its standard error
@@ -100,7 +97,8 @@ class Dravel5ProcessTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path dir_;
+  dravel::test_support::TempDir temp_{"dravel5-run"};
+  const fs::path dir_ = temp_.path();
   pid_t pid_ = -1;
 };
 

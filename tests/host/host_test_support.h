@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -24,6 +23,7 @@
 #include "host/error_box.h"
 #include "host/form1.h"
 #include "platform/cp1251.h"
+#include "temp_dir.h"
 
 namespace dravel::testing_host {
 
@@ -35,16 +35,11 @@ class WorkDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "dravel-host-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::current_path(dir_);
   }
   void TearDown() override {
     form_.reset();
     fs::current_path(old_dir_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   const fs::path& dir() const { return dir_; }
@@ -78,7 +73,8 @@ class WorkDirTest : public ::testing::Test {
 
  private:
   fs::path old_dir_;
-  fs::path dir_;
+  test_support::TempDir temp_{"dravel-host"};
+  const fs::path dir_ = temp_.path();
   std::unique_ptr<TForm1> form_;
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/errors.h"
+#include "temp_dir.h"
 
 namespace dravel {
 namespace {
@@ -47,15 +48,9 @@ TEST(CutAtNul, DropsEverythingAfterTheFirstNul) {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("dravel-text-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Path(const std::string& name) { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
+  test_support::TempDir temp_{"dravel-text"};
+  const std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(TextFileTest, WriteThenReadIsExact) {

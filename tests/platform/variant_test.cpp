@@ -53,7 +53,7 @@ TEST(VariantText, EachKindInTheCLocale) {
 
 TEST(VariantText, LocaleDecidesSeparatorAndDateFormat) {
   ScopedLocale ru("ru_RU.UTF-8");
-  if (!ru.ok()) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+  ASSERT_TRUE(ru.ok()) << "ru_RU.UTF-8 is not installed (scripts/setup.sh generates it)";
   EXPECT_EQ(Variant::Double(2.5).ToText(), "2,5");
   EXPECT_EQ(Variant::Currency(12.5).ToText(), "12,5");
   EXPECT_EQ(Variant::Date(36526).ToText(), "01.01.2000");

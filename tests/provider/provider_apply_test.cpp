@@ -11,6 +11,8 @@
 namespace dravel {
 namespace {
 
+using test_support::ErrorOf;
+
 class ProviderApplyTest : public testing::ProviderTest {
  protected:
   // T: a key, a text, a double, a date, a memo; rows with ID 1..n.
@@ -103,50 +105,63 @@ TEST_F(ProviderApplyTest, EditsApplyWhileTheQueryStandsBetweenPackets) {
   EXPECT_EQ(Names(), "x n2 n3 n4 n5 ");
 }
 
-TEST_F(ProviderApplyTest, ARowChangedByAnotherClientFailsAndTheOthersApply) {
-  MakeTable(3);
-  DataPacket before = FetchAll();
-  Exec("UPDATE T SET SUM = 99 WHERE ID = 2");
-  std::vector<DeltaChange> changes;
-  for (int i = 0; i < 3; ++i) changes.push_back(Modify(before.rows[i], {Variant(), Variant::String("x")}));
+// Each row of the table edited (NAME to "x") after another client changed
+// some of them, once or more, with the same edits each round.
+struct Round {
+  std::vector<std::string> other_client;  // statements run before the round
+  std::int32_t max_errors;
+  std::int32_t error_count;
+  std::string names;  // Names() after the round
+  // When set: the only error, its message and the row it is for.
+  const char* only_error = nullptr;
+  int only_error_row = -1;
+};
+struct MaxErrorsCase {
+  const char* name;
+  int rows;
+  std::vector<Round> rounds;
+  friend void PrintTo(const MaxErrorsCase& c, std::ostream* os) { *os << c.name; }
+};
 
-  Applied applied = Apply(before.fields, changes, -1);
-  EXPECT_EQ(applied.error_count, 1);
-  ASSERT_EQ(applied.errors.changes.size(), 1u);
-  EXPECT_EQ(applied.errors.changes[0].error_message, "Record changed by another user");
-  EXPECT_EQ(applied.errors.changes[0].error_index, 1);
-  EXPECT_EQ(applied.errors.changes[0].old_values, before.rows[1]);
-  EXPECT_EQ(Names(), "x n2 x ");
+class ProviderMaxErrorsTest : public ProviderApplyTest, public ::testing::WithParamInterface<MaxErrorsCase> {};
+
+TEST_P(ProviderMaxErrorsTest, FailedRowsCountAgainstMaxErrors) {
+  MakeTable(GetParam().rows);
+  DataPacket before = FetchAll();
+  std::vector<DeltaChange> changes;
+  for (const auto& row : before.rows) changes.push_back(Modify(row, {Variant(), Variant::String("x")}));
+  int n = 0;
+  for (const Round& round : GetParam().rounds) {
+    SCOPED_TRACE("round " + std::to_string(++n));
+    for (const std::string& sql : round.other_client) Exec(sql);
+    Applied applied = Apply(before.fields, changes, round.max_errors);
+    EXPECT_EQ(applied.error_count, round.error_count);
+    if (round.only_error != nullptr) {
+      ASSERT_EQ(applied.errors.changes.size(), 1u);
+      EXPECT_EQ(applied.errors.changes[0].error_message, round.only_error);
+      EXPECT_EQ(applied.errors.changes[0].error_index, round.only_error_row);
+      EXPECT_EQ(applied.errors.changes[0].old_values, before.rows[round.only_error_row]);
+    }
+    EXPECT_EQ(Names(), round.names);
+  }
 }
 
-TEST_F(ProviderApplyTest, MaxErrorsZeroRollsBackTheWholeCall) {
-  MakeTable(3);
-  DataPacket before = FetchAll();
-  Exec("UPDATE T SET SUM = 99 WHERE ID = 2");
-  std::vector<DeltaChange> changes;
-  for (int i = 0; i < 3; ++i) changes.push_back(Modify(before.rows[i], {Variant(), Variant::String("x")}));
-
-  Applied applied = Apply(before.fields, changes, 0);
-  EXPECT_EQ(applied.error_count, 1);
-  EXPECT_EQ(Names(), "n1 n2 n3 ");
-}
-
-TEST_F(ProviderApplyTest, ErrorsWithinMaxErrorsKeepTheRest) {
-  MakeTable(4);
-  DataPacket before = FetchAll();
-  Exec("DELETE FROM T WHERE ID IN (2, 3)");
-  std::vector<DeltaChange> changes;
-  for (int i = 0; i < 4; ++i) changes.push_back(Modify(before.rows[i], {Variant(), Variant::String("x")}));
-
-  EXPECT_EQ(Apply(before.fields, changes, 2).error_count, 2);
-  EXPECT_EQ(Names(), "x x ");
-  Exec("UPDATE T SET NAME = 'n1'");
-  Exec("INSERT INTO T VALUES (9, 'n9', 0, NULL, NULL)");
-  // One error too many: nothing stays, and applying stops at the second failure.
-  Applied over = Apply(before.fields, changes, 1);
-  EXPECT_EQ(over.error_count, 2);
-  EXPECT_EQ(Names(), "n1 n1 n9 ");
-}
+INSTANTIATE_TEST_SUITE_P(
+    MaxErrors, ProviderMaxErrorsTest,
+    ::testing::Values(
+        MaxErrorsCase{"ARowChangedByAnotherClientFailsAndTheOthersApply", 3,
+                      {{{"UPDATE T SET SUM = 99 WHERE ID = 2"}, -1, 1, "x n2 x ", "Record changed by another user", 1}}},
+        MaxErrorsCase{"MaxErrorsZeroRollsBackTheWholeCall", 3,
+                      {{{"UPDATE T SET SUM = 99 WHERE ID = 2"}, 0, 1, "n1 n2 n3 "}}},
+        // One error too many in the second round: nothing stays, and applying
+        // stops at the second failure.
+        MaxErrorsCase{"ErrorsWithinMaxErrorsKeepTheRest", 4,
+                      {{{"DELETE FROM T WHERE ID IN (2, 3)"}, 2, 2, "x x "},
+                       {{"UPDATE T SET NAME = 'n1'", "INSERT INTO T VALUES (9, 'n9', 0, NULL, NULL)"},
+                        1,
+                        2,
+                        "n1 n1 n9 "}}}),
+    [](const ::testing::TestParamInfo<MaxErrorsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProviderApplyTest, AnEditThatTouchesTwoRowsFailsAndIsUndone) {
   Exec("CREATE TABLE T (ID INTEGER, NAME VARCHAR(20))");
@@ -225,12 +240,12 @@ TEST_F(ProviderApplyTest, AMalformedDeltaChangesNothing) {
                      "<ROWDATA><ROW RowState=\"2\" ID=\"1\"/><ROW RowState=\"8\" ID=\"2\"/></ROWDATA></DATAPACKET>";
   std::int32_t errors = -1;
   Variant owner;
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOf<Error>([&] {
               provider_->ApplyUpdates(Variant::Bytes(ByteArray(text.begin(), text.end())), -1, errors, owner);
             }),
             "Invalid delta packet: row 2: a modified row without its original row");
   EXPECT_EQ(Names(), "n1 n2 ");
-  EXPECT_TRUE(ErrorOf([&] { provider_->ApplyUpdates(Variant::Array({}), -1, errors, owner); }) ==
+  EXPECT_TRUE(ErrorOf<Error>([&] { provider_->ApplyUpdates(Variant::Array({}), -1, errors, owner); }) ==
               "Invalid variant type conversion");
   EXPECT_TRUE(provider_->ApplyUpdates(Variant::Null(), -1, errors, owner).is_null());
   EXPECT_EQ(errors, 0);
@@ -243,7 +258,7 @@ TEST_F(ProviderApplyTest, ATextWithoutATableRefusesEdits) {
   std::int32_t errors = -1;
   Variant owner;
   DeltaPacket delta{before.fields, {Modify(before.rows[0], {Variant(), Variant::String("x")})}};
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(ErrorOf<Error>([&] {
               provider_->ApplyUpdates(Variant::Bytes(WriteDeltaPacket(delta)), -1, errors, owner);
             }),
             "Unable to find a table name in the SQL text");

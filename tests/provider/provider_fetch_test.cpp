@@ -7,6 +7,8 @@
 namespace dravel {
 namespace {
 
+using test_support::ErrorOf;
+
 class ProviderFetchTest : public testing::ProviderTest {
  protected:
   // S1 with rows P0 = 1..n.
@@ -101,9 +103,9 @@ TEST_F(ProviderFetchTest, CommandTextIsRefusedAndNothingChanges) {
   Fetch(10);
   std::int32_t recs = -1;
   Variant params, owner;
-  EXPECT_EQ(ErrorOf([&] { provider_->GetRecords(10, recs, 0, "SELECT 1", params, owner); }),
+  EXPECT_EQ(ErrorOf<Error>([&] { provider_->GetRecords(10, recs, 0, "SELECT 1", params, owner); }),
             "CommandText changes are not allowed");
-  EXPECT_EQ(ErrorOf([&] { provider_->Execute("DELETE FROM S1", params, owner); }),
+  EXPECT_EQ(ErrorOf<Error>([&] { provider_->Execute("DELETE FROM S1", params, owner); }),
             "CommandText changes are not allowed");
   EXPECT_EQ(query_->SqlText(), "SELECT * FROM S1 ORDER BY P0\r\n");
   EXPECT_TRUE(query_->active());
@@ -112,7 +114,7 @@ TEST_F(ProviderFetchTest, CommandTextIsRefusedAndNothingChanges) {
 
 TEST_F(ProviderFetchTest, AFailedOpenFailsTheFetchAndLeavesTheQueryClosed) {
   MakeProvider("SELECT * FROM Missing");
-  EXPECT_EQ(ErrorOf([&] { Fetch(-1); }), "QueryS1: no such table: Missing");
+  EXPECT_EQ(ErrorOf<Error>([&] { Fetch(-1); }), "QueryS1: no such table: Missing");
   EXPECT_FALSE(query_->active());
   EXPECT_EQ(query_->SqlText(), "SELECT * FROM Missing\r\n");
 }
@@ -122,7 +124,7 @@ TEST_F(ProviderFetchTest, ExecuteRunsTheTextOnlyWhenTheQueryIsClosed) {
   MakeProvider("SELECT * FROM S1");
   Fetch(10);
   Variant params, owner;
-  EXPECT_EQ(ErrorOf([&] { provider_->Execute("", params, owner); }),
+  EXPECT_EQ(ErrorOf<Error>([&] { provider_->Execute("", params, owner); }),
             "QueryS1: Cannot perform this operation on an open dataset");
   query_->SetSqlText("DELETE FROM S1 WHERE P0 > 5");
   provider_->Execute("", params, owner);
@@ -140,7 +142,7 @@ TEST_F(ProviderFetchTest, ParamsAreNullWithoutParametersAndValuelessWithThem) {
   ASSERT_EQ(params.kind(), Variant::Kind::kArray);
   ASSERT_EQ(params.array().size(), 1u);
   EXPECT_EQ(params.array()[0], Variant::Array({Variant::String("KEY"), Variant()}));
-  EXPECT_EQ(ErrorOf([&] { Fetch(-1); }), "QueryS1: No value for parameter 'KEY'");
+  EXPECT_EQ(ErrorOf<Error>([&] { Fetch(-1); }), "QueryS1: No value for parameter 'KEY'");
 }
 
 TEST_F(ProviderFetchTest, DataRequestHandsTheValueToTheHandlerAndAnswersEmpty) {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,15 +15,14 @@
 #include "platform/errors.h"
 #include "provider/data_packet_reader.h"
 #include "provider/dataset_provider.h"
+#include "error_of.h"
+#include "temp_dir.h"
 
 namespace dravel::testing {
 
 class ProviderTest : public ::testing::Test {
  protected:
   ProviderTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dravel-provider-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
     std::filesystem::create_directories(dir_ / "DB");
     std::filesystem::create_directories(dir_ / "DBU");
     EngineConfig::SetAliases({{"DB", (dir_ / "DB").string()}, {"DBU", (dir_ / "DBU").string()}});
@@ -35,8 +33,6 @@ class ProviderTest : public ::testing::Test {
     session_.reset();
     other_.reset();
     EngineConfig::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // Makes the query (live, on DB) and its provider with `sql`.
@@ -64,18 +60,8 @@ class ProviderTest : public ::testing::Test {
     return f;
   }
 
-  // The message of the Error that `f` raises.
-  template <typename F>
-  static std::string ErrorOf(F f) {
-    try {
-      f();
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "(no error)";
-  }
-
-  std::filesystem::path dir_;
+  test_support::TempDir temp_{"dravel-provider"};
+  const std::filesystem::path dir_ = temp_.path();
   std::unique_ptr<Session> session_ = std::make_unique<Session>();
   std::unique_ptr<Session> other_ = std::make_unique<Session>();
   std::unique_ptr<Query> query_;

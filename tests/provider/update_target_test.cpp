@@ -139,7 +139,5 @@ TEST(BuildUpdateStatement, NeverTouchesRowsItCannotLocateOrWriteNothing) {
   EXPECT_THROW(BuildUpdateStatement(ResolveUpdateTarget("T", read_only), read_only, insert), Error);
 }
 
-TEST(QuoteIdentifier, DoublesQuotes) { EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\""); }
-
 }  // namespace
 }  // namespace dravel

@@ -12,6 +12,7 @@
 #include "archive_tables.h"
 #include "commands/table_messages.h"
 #include "engine/storage.h"
+#include "error_of.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 #include "platform/fs_path.h"
@@ -43,24 +44,13 @@ class TableMessagesTest : public ::testing::Test {
   // A directory argument as the archive command passes it: ending in "\".
   static std::string Arg(const fs::path& p) { return FromFsPath(p) + "\\"; }
 
-  // The message of the DatabaseError that `call` raises.
-  template <typename Call>
-  static std::string ErrorOf(Call call) {
-    try {
-      call();
-    } catch (const DatabaseError& e) {
-      return e.what();
-    }
-    return "(no error)";
-  }
-
   TempDir temp_{"dravel-table-messages"};
 };
 
 TEST_F(TableMessagesTest, CopyOntoAnExistingTableNamesBothPathsAndQuotesTheEngine) {
   const std::string before = TableState(Archive(), "B0");
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  EXPECT_EQ(ErrorOf([&] { CopyTableFiles(src, "B0.db", dst, "B0.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { CopyTableFiles(src, "B0.db", dst, "B0.db"); }),
             W1251("При копировании ") + src + "\\B0.db" + W1251(" в ") + dst + "\\B0.db ," +
                 W1251("BDE сгенерировал ошибку 'table B0 already exists'"));
   EXPECT_EQ(TableState(Archive(), "B0"), before);
@@ -68,17 +58,17 @@ TEST_F(TableMessagesTest, CopyOntoAnExistingTableNamesBothPathsAndQuotesTheEngin
 
 TEST_F(TableMessagesTest, DeleteOfAMissingTableFailsAtTheOpenWithTheEnginesText) {
   const std::string dir = Arg(Db());
-  EXPECT_EQ(ErrorOf([&] { DeleteTableFiles(dir, "RASP1.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { DeleteTableFiles(dir, "RASP1.db"); }),
             "Table does not exist.\r\nTable: " + dir + "\\RASP1.db");
   const std::string missing = Arg(temp_.path() / "DB7");
-  EXPECT_EQ(ErrorOf([&] { DeleteTableFiles(missing, "B0.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { DeleteTableFiles(missing, "B0.db"); }),
             "Table does not exist.\r\nTable: " + missing + "\\B0.db");
   EXPECT_FALSE(fs::exists(temp_.path() / "DB7"));
 }
 
 TEST_F(TableMessagesTest, CopyFromAMissingSourceFailsAtItsOpenAndLeavesTheDestination) {
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  EXPECT_EQ(ErrorOf([&] { CopyTableFiles(src, "U90.db", dst, "U90.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { CopyTableFiles(src, "U90.db", dst, "U90.db"); }),
             "Table does not exist.\r\nTable: " + src + "\\U90.db");
   EXPECT_EQ(TableState(Archive(), "U90"), "missing");
 }
@@ -94,8 +84,8 @@ TEST_F(TableMessagesTest, DeleteThenCopyUnderAnotherNameTakeTheirOwnPaths) {
 TEST_F(TableMessagesTest, APathOverTwoHundredFiftyFiveCharactersTouchesNothing) {
   const std::string dst = Arg(Archive()) + std::string(300, 'x') + "\\";
   const std::string before = TableState(Db(), "B0");
-  EXPECT_NE(ErrorOf([&] { CopyTableFiles(Arg(Db()), "B0.db", dst, "B0.db"); }), "(no error)");
-  EXPECT_NE(ErrorOf([&] { DeleteTableFiles(dst, "B0.db"); }), "(no error)");
+  EXPECT_NE(ErrorOf<DatabaseError>([&] { CopyTableFiles(Arg(Db()), "B0.db", dst, "B0.db"); }), "(no error)");
+  EXPECT_NE(ErrorOf<DatabaseError>([&] { DeleteTableFiles(dst, "B0.db"); }), "(no error)");
   EXPECT_EQ(TableState(Db(), "B0"), before);
 }
 
@@ -108,7 +98,7 @@ TEST_F(TableMessagesTest, ReplaceWhoseDeleteIsRefusedRaisesTheDeleteMessage) {
   ASSERT_EQ(sqlite3_open((Archive() / kDatabaseFileName).c_str(), &holder), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  const std::string message = ErrorOf([&] { ReplaceTableFiles(src, dst, "B0.db"); });
+  const std::string message = ErrorOf<DatabaseError>([&] { ReplaceTableFiles(src, dst, "B0.db"); });
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   EXPECT_EQ(message, W1251("Удаляя ") + dst + "\\B0.db, BDE " + W1251("сгенерировал ошибку 'database is locked'"));
@@ -120,7 +110,7 @@ TEST_F(TableMessagesTest, ReplaceWhoseCopyIsRefusedRaisesTheCopyMessageAndKeepsT
   ExecOn(Archive(), "CREATE TABLE X (A INTEGER); CREATE INDEX clash_ix ON X (A)");
   const std::string before = TableState(Archive(), "B0");
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  EXPECT_EQ(ErrorOf([&] { ReplaceTableFiles(src, dst, "B0.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { ReplaceTableFiles(src, dst, "B0.db"); }),
             W1251("При копировании ") + src + "\\B0.db" + W1251(" в ") + dst + "\\B0.db ," +
                 W1251("BDE сгенерировал ошибку 'index clash_ix already exists'"));
   EXPECT_EQ(TableState(Archive(), "B0"), before);

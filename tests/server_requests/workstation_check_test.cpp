@@ -2,13 +2,12 @@
 // connection log List.txt gets, its start-over at 100 lines, failures, and
 // many clients checking at once.
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <thread>
 
 #include "platform/cp1251.h"
-#include "platform/locale_text.h"
 #include "platform/text_lines.h"
+#include "day_span.h"
 #include "server_harness.h"
 
 namespace dravel::test_support {
@@ -16,13 +15,9 @@ namespace {
 
 const std::string kNotRegistered = W1251("*******Не зарегистрирован!!!!!!!!");
 
-// What the server writes before each line's registry part: today's date in
-// the locale's short format (the server runs in the test's environment) and
-// two blanks.
-std::string DatePrefix() {
-  std::setlocale(LC_TIME, "");
-  return TodayShortDate() + "  ";
-}
+// What the server writes before each line's registry part, once Undated:
+// the day (today's date in the locale's short format) and two blanks.
+std::string DatePrefix() { return std::string(kAnyDayOfTheRun) + "  "; }
 
 std::string JoinCrLf(const std::vector<std::string>& lines) {
   std::string text;
@@ -34,7 +29,11 @@ class ServerWorkstationCheck : public ServerTest {
  protected:
   void SetRegistry(const std::string& bytes) { work_dir().Write("Registr.txt", bytes); }
   void SetLog(const std::vector<std::string>& lines) { work_dir().Write("List.txt", JoinCrLf(lines)); }
-  std::vector<std::string> Log() { return SplitLines(work_dir().Read("List.txt")); }
+  // The log's lines and bytes, the dates of the run's days written as one.
+  std::vector<std::string> Log() { return days_.Undated(SplitLines(work_dir().Read("List.txt"))); }
+  std::string LogBytes() { return days_.Undated(work_dir().Read("List.txt")); }
+
+  DaySpan days_;
 };
 
 struct Check {
@@ -84,7 +83,7 @@ TEST_F(ServerWorkstationCheck, TheLogStartsOverWhenItHoldsOneHundredLines) {
     EXPECT_EQ(Log(), expected);
   }
   // The log is written with CR LF after every line.
-  EXPECT_EQ(work_dir().Read("List.txt"), line + "\r\n");
+  EXPECT_EQ(LogBytes(), line + "\r\n");
 }
 
 TEST_F(ServerWorkstationCheck, AMissingFileFailsTheCheckAndNothingIsLogged) {

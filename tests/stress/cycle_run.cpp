@@ -11,15 +11,14 @@
 #include "client_orb.h"
 #include "corba/iiop_address.h"
 #include "giop_cycle.h"
+#include "process_figures.h"
 #include "server_harness.h"
-#include "server_watch.h"
+#include "server_status.h"
 #include "stress_report.h"
 
 namespace dravel::stress {
 
 namespace {
-
-using test_support::kProcessPatience;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -116,7 +115,7 @@ long RunCycles(const FactoryAddress& factory, long count, int threads, std::stri
 // The server's figures once its objects are gone and it has settled;
 // descriptors are waited for until they are down to `fds_at_most`.
 ProcessFigures SettledFigures(const test_support::ServerProcess& server, long fds_at_most, Faults& faults) {
-  const int count = WaitForClientCount(server, 0, kProcessPatience);
+  const int count = test_support::WaitForClientCount(server, 0);
   if (count != 0) faults.Add("ClientCount is " + std::to_string(count) + " after all cycles' connections have closed");
   std::this_thread::sleep_for(kSettleTime);
   ProcessFigures figures = ReadProcessFigures(server.pid());

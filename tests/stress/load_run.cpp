@@ -9,8 +9,9 @@
 #include "edit_chains.h"
 #include "load_plan.h"
 #include "load_setup.h"
+#include "process_figures.h"
 #include "server_harness.h"
-#include "server_watch.h"
+#include "server_status.h"
 #include "stress_report.h"
 #include "worker_report.h"
 
@@ -96,7 +97,7 @@ bool DriveAndCheck(const StressOptions& options, const std::filesystem::path& se
     PrintServerOutput(out, server.Stderr());
     return faults.Print(out, "load run");
   }
-  const int during = QueryClientCount(server);
+  const int during = test_support::AskClientCount(server);
   if (during != options.clients) {
     faults.Add("ClientCount is " + std::to_string(during) + " while " + std::to_string(options.clients) + " clients are connected");
   }
@@ -106,7 +107,7 @@ bool DriveAndCheck(const StressOptions& options, const std::filesystem::path& se
   const WorkerReport total = CollectReports(workers, options.seconds, faults);
   const double duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  const int after = WaitForClientCount(server, 0, kProcessPatience);
+  const int after = test_support::WaitForClientCount(server, 0);
   if (after != 0) faults.Add("ClientCount is " + std::to_string(after) + " after all clients have gone");
 
   CheckCallFailures(total, faults);

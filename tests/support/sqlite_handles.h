@@ -1,5 +1,5 @@
-// SQLite handles for tests that read and write database files beside the
-// server, closed and finalized when they go.
+// SQLite handles for tests that set up and check database files beside the
+// server or the engine, closed and finalized when they go.
 #pragma once
 
 #include <sqlite3.h>
@@ -46,5 +46,45 @@ inline std::string IntegrityCheck(sqlite3* db) {
   }
   return result;
 }
+
+// A plain connection of the test's own, beside the engine's or the server's,
+// for setting up and checking files. Creates the file when it is missing.
+class RawDb {
+ public:
+  explicit RawDb(const std::filesystem::path& file) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open(file.c_str(), &raw);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) throw std::runtime_error("cannot open " + file.string());
+    sqlite3_busy_timeout(db_.get(), 10000);
+  }
+
+  void Exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string text = error ? error : "?";
+      sqlite3_free(error);
+      throw std::runtime_error(text + " in " + sql);
+    }
+  }
+  // The first column of the first row as text ("" for none or NULL).
+  std::string Text(const std::string& sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(std::string(sqlite3_errmsg(db_.get())) + " in " + sql);
+    }
+    SqliteStatement statement(raw);
+    std::string out;
+    if (sqlite3_step(statement.get()) == SQLITE_ROW && sqlite3_column_text(statement.get(), 0) != nullptr) {
+      out = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+    }
+    return out;
+  }
+  long long Int(const std::string& sql) { return std::stoll("0" + Text(sql)); }
+  sqlite3* handle() { return db_.get(); }
+
+ private:
+  SqliteDb db_;
+};
 
 }  // namespace dravel::test_support

@@ -1,5 +1,6 @@
 // Bytes on the server's endpoint, written by hand: GIOP 1.2 messages (little
-// endian, no service contexts), well formed or not, over a plain TCP socket.
+// endian, no service contexts, so no code sets either), well formed or not,
+// over a plain TCP socket. Many short-lived clients cost no ORB each this way.
 #pragma once
 
 #include <chrono>
@@ -39,6 +40,31 @@ class Cdr {
   std::string bytes_;
 };
 
+// CDR decoding of one message or encapsulation: alignment counts from `base`.
+// Throws std::runtime_error when the data ends too soon.
+class CdrIn {
+ public:
+  CdrIn(const std::string& data, std::size_t position, std::size_t base = 0, bool little_endian = true)
+      : data_(data), pos_(position), base_(base), little_(little_endian) {}
+
+  std::uint8_t Octet();
+  std::uint16_t UShort();
+  std::uint32_t ULong();
+  std::string Octets();  // sequence<octet>: length, octets
+  std::string String();  // without its NUL
+  void Align(std::size_t boundary);
+  std::size_t position() const { return pos_; }
+  std::size_t remaining() const { return data_.size() - pos_; }
+
+ private:
+  void Need(std::size_t count) const;
+  std::uint64_t Number(std::size_t size);
+
+  const std::string& data_;
+  std::size_t pos_, base_;
+  bool little_;
+};
+
 // The 12-byte header: magic, version 1.2, little endian, `type`, `size`.
 std::string GiopHeader(GiopType type, std::uint32_t size);
 
@@ -58,6 +84,8 @@ struct GiopMessage {
   std::string bytes;
   // kReply: 0 no exception, 1 user exception, 2 system exception, 3 forward.
   std::uint32_t reply_status = 0;
+  // kReply: the request it answers.
+  std::uint32_t request_id = 0;
   // kReply with a system exception: its repository id.
   std::string exception_id;
   // kReply without exception: the offset of the result in `bytes`.
@@ -81,6 +109,12 @@ class RawConnection {
   // The next message, or nullopt when the connection ends, the bytes are no
   // GIOP message, or nothing comes within `timeout`.
   std::optional<GiopMessage> Receive(std::chrono::milliseconds timeout);
+  // Sends a Request (the next request id) for `operation` on `object_key`
+  // with the encoded parameters `params` and returns its reply. Throws
+  // std::runtime_error when the connection fails or no reply to it comes
+  // within `timeout`, a liveness bound.
+  GiopMessage Call(const std::string& object_key, const std::string& operation, const std::string& params,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(60));
   // Reads and drops whatever comes until the server closes the connection;
   // whether it did within `timeout`.
   bool ClosedByServer(std::chrono::milliseconds timeout);
@@ -90,6 +124,7 @@ class RawConnection {
   std::string ReadBytes(std::size_t count, std::chrono::steady_clock::time_point deadline);
 
   int fd_ = -1;
+  std::uint32_t last_request_id_ = 0;
 };
 
 // The object key of the first IIOP profile of an IOR that `message` holds

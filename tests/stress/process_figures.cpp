@@ -1,37 +1,15 @@
-#include "server_watch.h"
-
-#include <signal.h>
+#include "process_figures.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 namespace dravel::stress {
 
 namespace {
-
-constexpr char kStatusPrefix[] = "Dravel5: ClientCount = ";
-
-// The status lines in the server's output so far, and the value of the last.
-struct StatusLines {
-  long count = 0;
-  int last = -1;
-};
-
-StatusLines ReadStatusLines(const std::string& output) {
-  StatusLines lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(kStatusPrefix, 0) != 0) continue;
-    ++lines.count;
-    lines.last = std::stoi(line.substr(sizeof kStatusPrefix - 1));
-  }
-  return lines;
-}
 
 long ProcStatusField(const std::string& status, const std::string& field) {
   std::istringstream in(status);
@@ -66,34 +44,6 @@ std::map<std::string, long> RssByMapping(const std::filesystem::path& smaps_file
 }
 
 }  // namespace
-
-int QueryClientCount(const test_support::ServerProcess& server, std::chrono::milliseconds patience) {
-  const long before = ReadStatusLines(server.Stderr()).count;
-  if (kill(server.pid(), SIGUSR1) != 0) throw std::runtime_error("the server is gone");
-  StatusLines now;
-  const bool answered = test_support::WaitUntil(
-      [&] {
-        now = ReadStatusLines(server.Stderr());
-        return now.count > before;
-      },
-      patience);
-  if (!answered) {
-    throw std::runtime_error(server.running() ? "the server wrote no status line within " +
-                                                    std::to_string(patience.count() / 1000) + " s of SIGUSR1"
-                                              : std::string("the server has ended"));
-  }
-  return now.last;
-}
-
-int WaitForClientCount(const test_support::ServerProcess& server, int expected, std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  int count = QueryClientCount(server);
-  while (count != expected && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    count = QueryClientCount(server);
-  }
-  return count;
-}
 
 ProcessFigures ReadProcessFigures(pid_t pid) {
   const std::filesystem::path proc = "/proc/" + std::to_string(pid);

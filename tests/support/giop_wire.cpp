@@ -15,56 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// CDR decoding of one message or encapsulation: alignment counts from `base`.
-class CdrIn {
- public:
-  CdrIn(const std::string& data, std::size_t position, std::size_t base, bool little_endian)
-      : data_(data), pos_(position), base_(base), little_(little_endian) {}
-
-  std::uint8_t Octet() {
-    Need(1);
-    return static_cast<std::uint8_t>(data_[pos_++]);
-  }
-  std::uint16_t UShort() { return static_cast<std::uint16_t>(Number(2)); }
-  std::uint32_t ULong() { return static_cast<std::uint32_t>(Number(4)); }
-  std::string Octets() {
-    const std::uint32_t length = ULong();
-    Need(length);
-    std::string octets = data_.substr(pos_, length);
-    pos_ += length;
-    return octets;
-  }
-  std::string String() {
-    std::string text = Octets();
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
-  }
-  void Align(std::size_t boundary) {
-    while ((pos_ - base_) % boundary != 0) ++pos_;
-  }
-  std::size_t position() const { return pos_; }
-
- private:
-  void Need(std::size_t count) const {
-    if (pos_ + count > data_.size()) throw std::runtime_error("message too short");
-  }
-  std::uint64_t Number(std::size_t size) {
-    Align(size);
-    Need(size);
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      const std::size_t at = little_ ? pos_ + size - 1 - i : pos_ + i;
-      value = (value << 8) | static_cast<std::uint8_t>(data_[at]);
-    }
-    pos_ += size;
-    return value;
-  }
-
-  const std::string& data_;
-  std::size_t pos_, base_;
-  bool little_;
-};
-
 void SetSize(std::string& message) {
   const auto size = static_cast<std::uint32_t>(message.size() - 12);
   for (int i = 0; i < 4; ++i) message[8 + i] = static_cast<char>((size >> (8 * i)) & 0xff);
@@ -76,6 +26,49 @@ int RemainingMs(Clock::time_point deadline) {
 }
 
 }  // namespace
+
+std::uint8_t CdrIn::Octet() {
+  Need(1);
+  return static_cast<std::uint8_t>(data_[pos_++]);
+}
+
+std::uint16_t CdrIn::UShort() { return static_cast<std::uint16_t>(Number(2)); }
+
+std::uint32_t CdrIn::ULong() { return static_cast<std::uint32_t>(Number(4)); }
+
+std::string CdrIn::Octets() {
+  const std::uint32_t length = ULong();
+  Need(length);
+  std::string octets = data_.substr(pos_, length);
+  pos_ += length;
+  return octets;
+}
+
+std::string CdrIn::String() {
+  std::string text = Octets();
+  if (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+void CdrIn::Align(std::size_t boundary) {
+  while ((pos_ - base_) % boundary != 0) ++pos_;
+}
+
+void CdrIn::Need(std::size_t count) const {
+  if (pos_ + count > data_.size()) throw std::runtime_error("message too short");
+}
+
+std::uint64_t CdrIn::Number(std::size_t size) {
+  Align(size);
+  Need(size);
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::size_t at = little_ ? pos_ + size - 1 - i : pos_ + i;
+    value = (value << 8) | static_cast<std::uint8_t>(data_[at]);
+  }
+  pos_ += size;
+  return value;
+}
 
 Cdr& Cdr::Octet(std::uint8_t value) {
   bytes_.push_back(static_cast<char>(value));
@@ -221,7 +214,7 @@ std::optional<GiopMessage> RawConnection::Receive(std::chrono::milliseconds time
   message.bytes = header + body;
   if (message.type == GiopType::kReply) {
     CdrIn in(message.bytes, 12, 0, little);
-    in.ULong();  // request id
+    message.request_id = in.ULong();
     message.reply_status = in.ULong();
     for (std::uint32_t contexts = in.ULong(); contexts > 0; --contexts) {
       in.ULong();
@@ -232,6 +225,20 @@ std::optional<GiopMessage> RawConnection::Receive(std::chrono::milliseconds time
     if (message.reply_status == 2) message.exception_id = in.String();
   }
   return message;
+}
+
+GiopMessage RawConnection::Call(const std::string& object_key, const std::string& operation,
+                                 const std::string& params, std::chrono::milliseconds timeout) {
+  const std::uint32_t id = ++last_request_id_;
+  Cdr request = StartRequest(object_key, operation);
+  request.Raw(params);
+  if (!Send(FinishRequest(request, id))) throw std::runtime_error(operation + ": the server closed the connection");
+  const std::optional<GiopMessage> reply = Receive(timeout);
+  if (!reply) throw std::runtime_error(operation + ": no reply");
+  if (reply->type != GiopType::kReply || reply->request_id != id) {
+    throw std::runtime_error(operation + ": a message that is not its reply");
+  }
+  return *reply;
 }
 
 bool RawConnection::ClosedByServer(std::chrono::milliseconds timeout) {
