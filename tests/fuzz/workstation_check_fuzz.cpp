@@ -11,7 +11,7 @@
 // - a missing file fails the check with FileError "Cannot open file <path>",
 //   nothing is logged and OnLogChanged is not raised;
 // - otherwise List.txt becomes the old log's lines (none when it held 100 or
-//   more) and one more: today's date, two spaces, "====" for "161226", and
+//   more) and one more: the check's date, two spaces, "====" for "161226", and
 //   the last registry line that begins with the address (characters 7 to 20
 //   of the request text), or the address (control characters but TAB as "?")
 //   followed by the not-registered text; every line followed by CR LF;
@@ -32,10 +32,13 @@
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 #include "platform/fs_path.h"
-#include "platform/locale_text.h"
 
 namespace dravel {
 namespace {
+
+// The check's date, fixed rather than today's so that a run repeats exactly
+// on any day (the date reaches the comparisons that steer the fuzzer).
+const std::string kDate = "16.12.2026";
 
 namespace fs = std::filesystem;
 
@@ -125,9 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (!in->no_log) fuzz::WriteFile(log_file, in->log);
   Raised().clear();
 
-  const std::string day_before = TodayShortDate();
   try {
-    RunWorkstationCheck(in->request);
+    RunWorkstationCheck(in->request, kDate);
   } catch (const FileError& e) {
     const std::string& missing = in->no_registry ? RegistryPath() : LogPath();
     if (!in->no_registry && !in->no_log) Fail("a check failed with both files there");
@@ -138,7 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     }
     return 0;
   }
-  const std::string day_after = TodayShortDate();
   if (in->no_registry || in->no_log) Fail("a check succeeded without its files");
 
   std::vector<std::string> lines = ReferenceLines(in->log);
@@ -148,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::string expected;
   for (const std::string& line : lines) expected += line + "\r\n";
   const std::string written = fuzz::ReadFile(log_file);
-  if (written != expected + day_before + tail + "\r\n" && written != expected + day_after + tail + "\r\n") {
+  if (written != expected + kDate + tail + "\r\n") {
     Fail("the log is not the old lines and the new one");
   }
   if (Raised().size() != 1 || Raised()[0] != written) Fail("OnLogChanged did not get the text written");

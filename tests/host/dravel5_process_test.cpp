@@ -98,7 +98,7 @@ class Dravel5ProcessTest : public ::testing::Test {
   }
 
   dravel::test_support::TempDir temp_{"dravel5-run"};
-  const fs::path dir_ = temp_.path();
+  fs::path dir_ = temp_.path();  // where the server starts; one test moves it
   pid_t pid_ = -1;
 };
 
