@@ -18,7 +18,8 @@ constexpr std::string_view kWhat = "Invalid data packet";
 
 struct DataPacketReader::Rows {
   packet::ParsedPacket parsed;
-  pugi::xml_node row;             // the current ROW; null before the first
+  bool started = false;           // NextRow was called
+  pugi::xml_node row;             // the current ROW; null before the first and after the last
   pugi::xml_attribute attribute;  // its next attribute
   std::size_t next_field = 0;     // the field the next attribute most likely names
 };
@@ -33,15 +34,16 @@ const std::vector<FieldDef>& DataPacketReader::fields() const { return rows_->pa
 
 bool DataPacketReader::NextRow() {
   Rows& r = *rows_;
-  pugi::xml_node row = r.row ? r.row.next_sibling() : r.parsed.rowdata.first_child();
+  pugi::xml_node row = r.started ? r.row.next_sibling() : r.parsed.rowdata.first_child();
+  r.started = true;
   while (row && row.type() != pugi::node_element) row = row.next_sibling();
   r.row = row;
+  r.attribute = row.first_attribute();  // none after the last row
+  r.next_field = 0;
   if (!row) return false;
   if (std::strcmp(row.name(), "ROW") != 0) {
     packet::ThrowPacketError(kWhat, FormatMessage("unexpected element '%s'", packet::NameForMessage(row.name())));
   }
-  r.attribute = row.first_attribute();
-  r.next_field = 0;
   return true;
 }
 
