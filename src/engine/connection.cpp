@@ -177,14 +177,4 @@ ScopedReset::~ScopedReset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-std::string QuoteIdentifier(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-  return out;
-}
-
 }  // namespace dravel

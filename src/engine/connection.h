@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/quote_identifier.h"  // for the statements built on a connection
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -109,8 +111,5 @@ class ScopedReset {
  private:
   sqlite3_stmt* stmt_;
 };
-
-// `name` as an SQL identifier in double quotes.
-std::string QuoteIdentifier(std::string_view name);
 
 }  // namespace dravel

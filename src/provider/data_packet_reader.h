@@ -1,14 +1,61 @@
 // Reads a data packet back into fields and rows (for clients and tests).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "engine/field_def.h"
 #include "platform/variant.h"
 
 namespace dravel {
+
+// A data packet read row by row: its fields first, then each ROW's values as
+// the packet writes them (UTF-8, XML escapes resolved), not yet decoded. For
+// readers that copy the packet's text forms straight on; ReadDataPacket below
+// decodes every value.
+//
+// Failures are DatabaseError "Invalid data packet: <detail>", the texts
+// ReadDataPacket gives.
+class DataPacketReader {
+ public:
+  // One attribute of a row: the index of its field in fields() and its text,
+  // valid while the reader lives.
+  struct Value {
+    std::size_t field = 0;
+    std::string_view text;
+  };
+
+  // Reads `bytes` (the reader keeps its own copy) as far as the fields.
+  // Throws for bad XML, a missing METADATA/FIELDS/ROWDATA, a field without a
+  // name or with an unknown type, a width out of range, two fields under one
+  // name, too many fields.
+  explicit DataPacketReader(std::span<const std::uint8_t> bytes);
+  ~DataPacketReader();
+  DataPacketReader(const DataPacketReader&) = delete;
+  DataPacketReader& operator=(const DataPacketReader&) = delete;
+
+  const std::vector<FieldDef>& fields() const;
+
+  // Moves to the next ROW: true, or false after the last one. Throws for an
+  // element in ROWDATA other than ROW.
+  bool NextRow();
+  // The current row's next attribute, in the order the row holds them: true
+  // with `out` set, or false after the last one. A field the row has no
+  // attribute for is null. Throws for an attribute that names no field.
+  bool NextValue(Value& out);
+
+  // The value of `text` for field `field`, as packet::DecodeValue gives it.
+  // Throws for a text that is no value of the field's kind.
+  Variant Decode(std::size_t field, std::string_view text) const;
+
+ private:
+  struct Rows;
+  std::unique_ptr<Rows> rows_;
+};
 
 struct DataPacket {
   std::vector<FieldDef> fields;
@@ -17,9 +64,8 @@ struct DataPacket {
   std::vector<std::vector<Variant>> rows;
 };
 
-// Throws DatabaseError "Invalid data packet: ..." for a malformed packet: bad
-// XML, missing METADATA/FIELDS/ROWDATA, an attribute that names no field, a
-// value that is no value of its field's kind.
+// Throws DatabaseError "Invalid data packet: ..." for a malformed packet: what
+// DataPacketReader refuses, and a value that is no value of its field's kind.
 DataPacket ReadDataPacket(std::span<const std::uint8_t> bytes);
 
 }  // namespace dravel

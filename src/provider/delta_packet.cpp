@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "provider/packet_format.h"
+#include "provider/packet_document.h"
 #include "provider/packet_metadata.h"
 #include "provider/packet_values.h"
 

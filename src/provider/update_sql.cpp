@@ -1,6 +1,6 @@
 #include "provider/update_sql.h"
 
-#include "engine/connection.h"
+#include "engine/quote_identifier.h"
 #include "platform/errors.h"
 #include "provider/packet_format.h"
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cp1251.h"
 #include "platform/errors.h"
@@ -153,6 +155,65 @@ TEST(DataPacketReader, RefusesMalformedPackets) {
   EXPECT_THROW(ReadDataPacket(AsBytes(head + "<ROW A=\"x\"/></ROWDATA></DATAPACKET>")), DatabaseError);
   EXPECT_EQ(ReadDataPacket(AsBytes(head + "<ROW A=\"1\"/></ROWDATA></DATAPACKET>")).rows.at(0).at(0),
             Variant::Integer(1));
+}
+
+// Row by row, as the client's CSV output reads packets: each attribute as it
+// stands in the row (in any order, escapes resolved, not decoded), and the
+// failures only when the reading reaches them.
+TEST(DataPacketReader, HandsOutEachRowsAttributesAsWritten) {
+  const std::string packet =
+      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"B\" fieldtype=\"string\" WIDTH=\"10\"/></FIELDS></METADATA><ROWDATA>"
+      "<ROW A=\"1\" B=\"x&amp;y\"/>\n<ROW B=\"z\" A=\"02\"/><ROW/></ROWDATA></DATAPACKET>";
+  DataPacketReader reader(AsBytes(packet));
+  ASSERT_EQ(reader.fields().size(), 2u);
+  EXPECT_EQ(reader.fields()[1].name, "B");
+  std::vector<std::vector<std::pair<std::size_t, std::string>>> rows;
+  DataPacketReader::Value value;
+  while (reader.NextRow()) {
+    auto& row = rows.emplace_back();
+    while (reader.NextValue(value)) row.emplace_back(value.field, std::string(value.text));
+  }
+  using Row = std::vector<std::pair<std::size_t, std::string>>;
+  EXPECT_EQ(rows, (std::vector<Row>{{{0, "1"}, {1, "x&y"}}, {{1, "z"}, {0, "02"}}, {}}));
+  EXPECT_FALSE(reader.NextRow()) << "stays at the end";
+  EXPECT_EQ(reader.Decode(0, "02"), Variant::Integer(2));
+}
+
+TEST(DataPacketReader, FailsWithThePacketsTextsWhereTheReadingGets) {
+  const std::string head = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/>"
+                           "</FIELDS></METADATA><ROWDATA><ROW A=\"1\"/>";
+  struct Case {
+    std::string rest;  // after a first good row
+    std::string message;
+  };
+  const Case cases[] = {
+      {"<ROWS/>", "Invalid data packet: unexpected element 'ROWS'"},
+      {"<ROW B=\"1\"/>", "Invalid data packet: unknown field 'B'"},
+      {"<ROW A=\"x\"/>", "Invalid data packet: invalid value for field 'A'"},
+  };
+  for (const Case& c : cases) {
+    DataPacketReader reader(AsBytes(head + c.rest + "</ROWDATA></DATAPACKET>"));
+    DataPacketReader::Value value;
+    ASSERT_TRUE(reader.NextRow());
+    ASSERT_TRUE(reader.NextValue(value));
+    EXPECT_EQ(reader.Decode(value.field, value.text), Variant::Integer(1));
+    try {
+      while (reader.NextRow()) {
+        while (reader.NextValue(value)) reader.Decode(value.field, value.text);
+      }
+      ADD_FAILURE() << c.rest << " read";
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.rest;
+    }
+    // ReadDataPacket refuses the whole packet with the same text.
+    try {
+      ReadDataPacket(AsBytes(head + c.rest + "</ROWDATA></DATAPACKET>"));
+      ADD_FAILURE() << c.rest << " read";
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.rest;
+    }
+  }
 }
 
 }  // namespace

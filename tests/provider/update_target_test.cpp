@@ -4,7 +4,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/errors.h"
-#include "engine/connection.h"
+#include "engine/quote_identifier.h"
 #include "provider/update_sql.h"
 
 namespace dravel {

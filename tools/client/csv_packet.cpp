@@ -14,14 +14,11 @@
 #include "client/cell_text.h"
 #include "client/csv.h"
 #include "platform/cp1251.h"
-#include "platform/errors.h"
-#include "provider/packet_values.h"
 
 namespace dravel::client {
 
 namespace {
 
-constexpr std::string_view kWhat = "Invalid data packet";
 constexpr char32_t kRawByteBase = 0xE000;  // U+E000 + byte: a byte XML cannot carry
 
 struct Utf8Char {
@@ -210,13 +207,6 @@ bool IsOwnForm(FieldKind kind, const Variant& value, std::string_view text) {
   }
 }
 
-// The value of a field's attribute, or the packet's failure as reading it gives.
-Variant Decoded(const FieldDef& field, std::string_view text) {
-  std::optional<Variant> value = packet::DecodeValue(field.kind, text);
-  if (!value) packet::ThrowPacketError(kWhat, FormatMessage("invalid value for field '%s'", field.name));
-  return std::move(*value);
-}
-
 }  // namespace
 
 char* PacketCsvWriter::Reserve(std::size_t n) {
@@ -236,47 +226,30 @@ void PacketCsvWriter::Append(std::string_view text) {
   size_ += text.size();
 }
 
-std::string_view PacketCsvWriter::Rows(const packet::ParsedPacket& packet, const std::vector<std::size_t>& columns) {
-  const std::vector<FieldDef>& fields = packet.fields;
+std::string_view PacketCsvWriter::Rows(DataPacketReader& packet, const std::vector<std::size_t>& columns) {
+  const std::vector<FieldDef>& fields = packet.fields();
   size_ = 0;
-  values_.assign(fields.size(), nullptr);
+  values_.assign(fields.size(), {});
   std::vector<bool> selected(fields.size(), false);
   for (std::size_t column : columns) selected[column] = true;
-  for (pugi::xml_node row : packet.rowdata.children()) {
-    if (row.type() != pugi::node_element) continue;
-    if (std::strcmp(row.name(), "ROW") != 0) {
-      packet::ThrowPacketError(kWhat, FormatMessage("unexpected element '%s'", packet::NameForMessage(row.name())));
-    }
-    std::fill(values_.begin(), values_.end(), nullptr);
-    std::size_t next = 0;  // attributes come in field order: try that first
-    for (pugi::xml_attribute attr : row.attributes()) {
-      const char* name = attr.name();
-      std::size_t index = next;
-      if (index >= packet.tags.size() || packet.tags[index] != name) {
-        auto it = packet.field_of_tag.find(std::string_view(name));
-        if (it == packet.field_of_tag.end()) {
-          packet::ThrowPacketError(kWhat, FormatMessage("unknown field '%s'", packet::NameForMessage(name)));
-        }
-        index = it->second;
-      }
-      values_[index] = attr.value();
-      next = index + 1;
-    }
+  DataPacketReader::Value attribute;
+  while (packet.NextRow()) {
+    std::fill(values_.begin(), values_.end(), std::string_view());
+    while (packet.NextValue(attribute)) values_[attribute.field] = attribute.text;
     // Values not written are still checked, as reading the packet would.
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (!selected[i] && values_[i] != nullptr && !IsTextKind(fields[i].kind)) Decoded(fields[i], values_[i]);
+      if (!selected[i] && values_[i].data() != nullptr && !IsTextKind(fields[i].kind)) packet.Decode(i, values_[i]);
     }
     for (std::size_t k = 0; k < columns.size(); ++k) {
       if (k > 0) Append(",");
-      const char* value = values_[columns[k]];
-      if (value == nullptr) continue;  // null: nothing
-      const std::string_view text(value);
+      const std::string_view text = values_[columns[k]];
+      if (text.data() == nullptr) continue;  // null: nothing
       const FieldDef& field = fields[columns[k]];
       if (IsTextKind(field.kind)) {
         Commit(PutText(text.data(), text.size(), Reserve(2 * text.size() + 8)));
         continue;
       }
-      const Variant decoded = Decoded(field, text);
+      const Variant decoded = packet.Decode(columns[k], text);
       if (IsOwnForm(field.kind, decoded, text)) {
         Append(text);  // numbers, dates and booleans hold no comma, quote or line end
       } else {

@@ -9,18 +9,18 @@
 #include <string_view>
 #include <vector>
 
-#include "provider/packet_metadata.h"
+#include "provider/data_packet_reader.h"
 
 namespace dravel::client {
 
 class PacketCsvWriter {
  public:
-  // One record per ROW of `packet`: the fields at `columns` (indexes into
-  // packet.fields), in that order. The text stays valid until the next call.
-  // Throws DatabaseError "Invalid data packet: ..." for what ReadDataPacket
-  // refuses: an element other than ROW, an attribute that names no field, a
-  // value that is no value of its field's kind.
-  std::string_view Rows(const packet::ParsedPacket& packet, const std::vector<std::size_t>& columns);
+  // One record per remaining ROW of `packet`: the fields at `columns`
+  // (indexes into packet.fields()), in that order. The text stays valid until
+  // the next call. Throws DatabaseError "Invalid data packet: ..." for what
+  // ReadDataPacket refuses: an element other than ROW, an attribute that names
+  // no field, a value that is no value of its field's kind.
+  std::string_view Rows(DataPacketReader& packet, const std::vector<std::size_t>& columns);
 
  private:
   // Room for `n` more bytes at the end of what is written.
@@ -32,7 +32,8 @@ class PacketCsvWriter {
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
-  std::vector<const char*> values_;  // per field, the current row's attribute value (nullptr: null)
+  // Per field, the current row's attribute value; a null data(): no attribute (null).
+  std::vector<std::string_view> values_;
 };
 
 }  // namespace dravel::client

@@ -106,18 +106,17 @@ class CsvOutput : public RowOutput {
   void RawPacket(const Variant& packet) override {
     if (!selection_.where.empty()) return RowOutput::RawPacket(packet);
     if (packet.kind() != Variant::Kind::kBytes) throw CommandError("the server sent no data packet");
-    packet::ParsedPacket parsed;
     std::string_view records;
     try {
-      packet::ParsePacket(packet.bytes(), "Invalid data packet", parsed);
+      DataPacketReader reader(packet.bytes());
       if (bound_) {
-        records = writer_.Rows(parsed, bound_->columns());
+        records = writer_.Rows(reader, bound_->columns());
       } else {
         // As with Packet, a first packet that does not read writes nothing, not even the header.
-        BoundSelection bound(selection_, parsed.fields);
-        records = writer_.Rows(parsed, bound.columns());
+        BoundSelection bound(selection_, reader.fields());
+        records = writer_.Rows(reader, bound.columns());
         bound_.emplace(std::move(bound));
-        WriteHeader(parsed.fields);
+        WriteHeader(reader.fields());
       }
     } catch (const Error& failure) {
       throw CommandError(Cp1251ToUtf8(failure.what()));
