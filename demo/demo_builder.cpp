@@ -1,8 +1,6 @@
 #include "demo_builder.h"
 
-
 #include "demo_tables.h"
-#include "engine/connection.h"
 #include "engine/engine_config.h"
 #include "engine/session.h"
 #include "engine/storage.h"
@@ -20,24 +18,6 @@ void RemoveDatabase(const fs::path& dir) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     fs::remove(dir / (std::string(kDatabaseFileName) + suffix));
   }
-}
-
-// Fills a fresh database in one unit. Nobody else uses the file meanwhile and
-// a failed build is started over, so the rows go straight into the file
-// (no journal, no syncs) instead of through the WAL and a checkpoint; the
-// file is in WAL mode again afterwards, as the engine keeps it.
-template <typename Fill>
-void Build(Session& session, const std::string& alias, Fill fill) {
-  Connection& connection = session.Database(alias);
-  connection.ExecTrusted("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
-  {
-    Session::Transaction unit(session, alias);
-    fill();
-    unit.Commit();
-  }
-  // Left unsynced: the file is complete for every reader now, and the
-  // system writes it out in its own time.
-  connection.ExecTrusted("PRAGMA journal_mode=WAL");
 }
 
 void WriteTexts(const fs::path& dir) {
@@ -70,10 +50,10 @@ void BuildDemo(const fs::path& target, int b0_rows) {
   {
     Session session("Demo");
     Rng rng(20240901);
-    Build(session, "DB", [&] { FillDb(session, "DB", b0_rows, rng); });
-    Build(session, "DBU", [&] { FillDbu(session, "DBU", rng); });
-    Build(session, "DB1", [&] { FillDbArchive(session, "DB1", std::min(b0_rows, 60), rng); });
-    Build(session, "DBU1", [&] { FillDbuArchive(session, "DBU1", rng); });
+    session.FillFresh("DB", [&] { FillDb(session, "DB", b0_rows, rng); });
+    session.FillFresh("DBU", [&] { FillDbu(session, "DBU", rng); });
+    session.FillFresh("DB1", [&] { FillDbArchive(session, "DB1", std::min(b0_rows, 60), rng); });
+    session.FillFresh("DBU1", [&] { FillDbuArchive(session, "DBU1", rng); });
   }
   EngineConfig::Reset();
   WriteTexts(dir);

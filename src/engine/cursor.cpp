@@ -6,6 +6,7 @@
 
 #include "engine/column_types.h"
 #include "engine/names.h"
+#include "engine/quote_identifier.h"
 #include "engine/simple_select.h"
 #include "engine/value_codec.h"
 #include "platform/cp1251.h"
@@ -17,14 +18,7 @@ namespace {
 // One part of an origin text; a part with a dot or a quote goes in quotes.
 std::string OriginPart(const char* utf8) {
   std::string part = Utf8ToCp1251(utf8);
-  if (part.find_first_of(".\"") == std::string::npos) return part;
-  std::string out = "\"";
-  for (char c : part) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-  return out;
+  return part.find_first_of(".\"") == std::string::npos ? part : QuoteIdentifier(part);
 }
 
 // Characters of a UTF-8 text (each becomes one Windows-1251 byte).

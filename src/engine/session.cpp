@@ -74,6 +74,19 @@ int Session::Execute(std::string_view alias, std::string_view sql, const std::ve
   return sqlite3_changes(connection.handle());
 }
 
+void Session::FillFresh(std::string_view alias, const std::function<void()>& fill) {
+  Connection& connection = Database(alias);
+  connection.ExecTrusted("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+  {
+    Transaction unit(connection);
+    fill();
+    unit.Commit();
+  }
+  // Left unsynced: the file is complete for every reader now, and the
+  // system writes it out in its own time.
+  connection.ExecTrusted("PRAGMA journal_mode=WAL");
+}
+
 Session::Transaction::Transaction(Session& session, std::string_view alias) : Transaction(session.Database(alias)) {}
 
 Session::Transaction::Transaction(Connection& connection) : connection_(connection) {

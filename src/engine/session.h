@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,13 @@ class Session {
   // engine's text.
   int Execute(std::string_view alias, std::string_view sql, const std::vector<Variant>& values = {},
               const std::vector<FieldKind>& kinds = {});
+
+  // Fills a fresh database that nobody else uses yet: runs `fill` as one unit
+  // with the journal and syncs off, so that the rows go straight into the
+  // file, then puts the file back in WAL mode, as the engine keeps it. A
+  // failed fill leaves a file to be built anew. Throws what `fill` throws,
+  // and DatabaseError.
+  void FillFresh(std::string_view alias, const std::function<void()>& fill);
 
   // A unit of edits on one alias: begins at construction (a transaction, or a
   // savepoint inside one already running), rolls back at destruction unless

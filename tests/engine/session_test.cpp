@@ -140,6 +140,20 @@ TEST_F(SessionTest, TransactionsCommitRollBackAndNest) {
   EXPECT_EQ(raw.Text("SELECT group_concat(A) FROM (SELECT A FROM T ORDER BY A)"), "1,3,5");
 }
 
+TEST_F(SessionTest, AFreshFillWritesItsRowsAndLeavesTheFileInWalMode) {
+  Session s;
+  s.Execute("DB", "CREATE TABLE T (A INTEGER)");
+  s.FillFresh("DB", [&] {
+    for (int i = 0; i < 3; ++i) s.Execute("DB", "INSERT INTO T VALUES (?)", {Variant::Integer(i)});
+  });
+  testing::RawDb raw(DbFile());
+  EXPECT_EQ(raw.Text("SELECT group_concat(A) FROM (SELECT A FROM T ORDER BY A)"), "0,1,2");
+  EXPECT_EQ(raw.Text("PRAGMA journal_mode"), "wal");
+  // A failed fill reaches the caller, who builds the file anew.
+  EXPECT_THROW(s.FillFresh("DU", [] { throw DatabaseError("fill failed"); }), DatabaseError);
+  EXPECT_THROW(s.FillFresh("DB", [] { throw DatabaseError("fill failed"); }), DatabaseError);
+}
+
 TEST_F(SessionTest, TwoSessionsWriteTheSameFileAtOnce) {
   {
     Session setup;

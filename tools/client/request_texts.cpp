@@ -3,14 +3,12 @@
 #include <cstdio>
 
 #include "client/client_errors.h"
+#include "commands/s0_request.h"
 #include "platform/cp1251.h"
 
 namespace dravel::client {
 
 namespace {
-
-constexpr std::string_view kAnnounce = "702467";
-constexpr std::string_view kAnnounceMarked = "161226";
 
 bool IsDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -38,7 +36,7 @@ std::int32_t PairNumber(std::string_view text, std::string_view pair) {
 }  // namespace
 
 std::string AnnounceText(std::string_view address, bool marked) {
-  return std::string(marked ? kAnnounceMarked : kAnnounce) + Utf8ToCp1251(address);
+  return std::string(marked ? kMarkedAnnounceCode : kAnnounceCode) + Utf8ToCp1251(address);
 }
 
 std::string ArchiveText(std::string_view folder) { return "+" + std::to_string(Folder(folder, 1)); }
@@ -75,7 +73,7 @@ std::string PackPairs(const std::vector<NumberPair>& pairs) {
 
 void CheckSqlText(std::string_view provider, std::string_view text) {
   if (provider == kCommandProvider) {
-    if (text.starts_with(kAnnounce) || text.starts_with(kAnnounceMarked)) {
+    if (text.starts_with(kAnnounceCode) || text.starts_with(kMarkedAnnounceCode)) {
       throw UsageError("on ProviderS0 this text announces a workstation; use announce (or request to send it as it is)");
     }
     if (text.starts_with("+") || text.starts_with("-")) {
