@@ -5,6 +5,9 @@
 #include <omniORB4/giopEndpoint.h>
 #include <omniORB4/tcpConnection.h>
 #include <omniORB4/unixConnection.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace dravel::corba {
 
@@ -13,6 +16,28 @@ int CallSocket(omniCallHandle& handle) {
   if (auto* tcp = dynamic_cast<omni::tcpConnection*>(connection)) return tcp->handle();
   if (auto* unix_socket = dynamic_cast<omni::unixConnection*>(connection)) return unix_socket->handle();
   return -1;
+}
+
+std::string PeerAddress(int fd) {
+  if (fd < 0) return "";
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return "";
+  char host[INET6_ADDRSTRLEN] = "";
+  switch (address.ss_family) {
+    case AF_INET: {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
+      if (inet_ntop(AF_INET, &in->sin_addr, host, sizeof host) == nullptr) return "";
+      return std::string(host) + ":" + std::to_string(ntohs(in->sin_port));
+    }
+    case AF_INET6: {
+      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
+      if (inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host) == nullptr) return "";
+      return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6->sin6_port));
+    }
+    case AF_UNIX: return "local";
+    default: return "";
+  }
 }
 
 }  // namespace dravel::corba

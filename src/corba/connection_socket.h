@@ -2,6 +2,8 @@
 // transport objects (the only place in the server that does).
 #pragma once
 
+#include <string>
+
 class omniCallHandle;
 
 namespace dravel::corba {
@@ -9,5 +11,9 @@ namespace dravel::corba {
 // The socket of the call's client connection (TCP or Unix), or -1 for an
 // in-process call or another transport. Valid for the duration of the upcall.
 int CallSocket(omniCallHandle& handle);
+
+// The peer of a connected socket as "host:port" ("[host]:port" for IPv6),
+// "local" for a Unix socket, "" when it cannot be told (fd -1 included).
+std::string PeerAddress(int fd);
 
 }  // namespace dravel::corba

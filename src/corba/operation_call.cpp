@@ -33,8 +33,8 @@ void OperationCall::unmarshalArguments(cdrStream& stream) {
         // the client sees what any failed operation gives.
         try {
           slots_[i].value = ReadAnyAsVariant(stream);
-        } catch (const VariantError&) {
-          throw CORBA::UNKNOWN(kEUnexpected, CORBA::COMPLETED_YES);
+        } catch (const VariantError& failure) {
+          Fail(failure.what());
         }
         break;
       case Param::kOutLong:
@@ -85,14 +85,28 @@ void OperationCall::SetResult(Variant value) {
   result_.type(plain);
 }
 
+std::optional<std::string> OperationCall::Provider() const {
+  if (slots_.empty() || operation_.params[0] != Param::kInWString || slots_[0].text.in() == nullptr) {
+    return std::nullopt;
+  }
+  return Text(0);
+}
+
+void OperationCall::Fail(std::string text) {
+  failure_ = std::move(text);
+  throw CORBA::UNKNOWN(kEUnexpected, CORBA::COMPLETED_YES);
+}
+
 void OperationCall::Run(omniCallDescriptor* descriptor, omniServant*) {
   auto* call = static_cast<OperationCall*>(descriptor);
   try {
     call->operation_.run(*call, call->app_);
-  } catch (...) {
+  } catch (const std::exception& failure) {
     // Whatever failed, the client learns only that the call failed: the
-    // error's text is neither sent nor shown nor logged.
-    throw CORBA::UNKNOWN(kEUnexpected, CORBA::COMPLETED_YES);
+    // error's text is neither sent nor shown; it goes to the server's log.
+    call->Fail(failure.what());
+  } catch (...) {
+    call->Fail("an error that carries no text");
   }
 }
 

@@ -12,6 +12,7 @@
 #include <omniORB4/callDescriptor.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ class OperationCall : public omniCallDescriptor {
   // straight from its buffer.
   void SetResult(Variant value);
 
+  // For the log: the provider name the request gave (none for an operation
+  // without one, or when reading the request stopped before it), and the
+  // text of the error that failed the operation (none while it has not failed).
+  std::optional<std::string> Provider() const;
+  const std::optional<std::string>& failure() const { return failure_; }
+
  private:
   struct Slot {
     CORBA::WString_var text;
@@ -50,14 +57,17 @@ class OperationCall : public omniCallDescriptor {
   };
 
   // omniORB's entry for the call. Any failure of the operation becomes
-  // CORBA::UNKNOWN(E_UNEXPECTED, completed yes), and nothing else of it.
+  // CORBA::UNKNOWN(E_UNEXPECTED, completed yes), and nothing else of it
+  // reaches the client; its text is kept in failure_ for the log.
   static void Run(omniCallDescriptor* descriptor, omniServant* servant);
+  [[noreturn]] void Fail(std::string text);
 
   const AppServerOperation& operation_;
   AppServer& app_;
   std::vector<Slot> slots_;
   Variant result_bytes_;  // a byte-array result; result_ refers to its buffer
   CORBA::Any result_;     // declared after result_bytes_, so destroyed before it
+  std::optional<std::string> failure_;
 };
 
 }  // namespace dravel::corba

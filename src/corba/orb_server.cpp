@@ -75,7 +75,7 @@ void OnOwnThread(Work work) {
 
 class OrbServer::Impl {
  public:
-  Impl(int argc, char** argv, ObjectCreator creator, const std::string& ior_path);
+  Impl(int argc, char** argv, ObjectCreator creator, const std::string& ior_path, LogLevel log_level);
   ~Impl();
 
   std::string corbaloc;
@@ -87,15 +87,18 @@ class OrbServer::Impl {
 
   OrbArgv args_;
   const std::string program_;  // for warnings: argv[0] without its directory
+  const LogLevel log_level_;
   const std::shared_ptr<ConnectionTracker> tracker_ = std::make_shared<ConnectionTracker>();
   CORBA::ORB_var orb_;
   std::unique_ptr<ServerObjects> objects_;
   PortableServer::Servant_var<FactoryServant> factory_;
 };
 
-OrbServer::Impl::Impl(int argc, char** argv, ObjectCreator creator, const std::string& ior_path)
+OrbServer::Impl::Impl(int argc, char** argv, ObjectCreator creator, const std::string& ior_path,
+                      LogLevel log_level)
     : args_(WithOrbDefaults(std::vector<std::string>(argv, argv + argc), ServerDefaults())),
-      program_(ProgramName(argc > 0 ? argv[0] : nullptr)) {
+      program_(ProgramName(argc > 0 ? argv[0] : nullptr)),
+      log_level_(log_level) {
   TuneMalloc();
   try {
     Start(std::move(creator), ior_path);
@@ -124,7 +127,7 @@ void OrbServer::Impl::Start(ObjectCreator creator, const std::string& ior_path) 
       CORBA::Object_var ins_object = orb_->resolve_initial_references("omniINSPOA");
       PortableServer::POA_var ins = PortableServer::POA::_narrow(ins_object);
 
-      objects_ = std::make_unique<ServerObjects>(root, tracker_);
+      objects_ = std::make_unique<ServerObjects>(root, tracker_, log_level_);
       factory_ = new FactoryServant(std::move(creator), *objects_);
       PortableServer::ObjectId_var factory_id = PortableServer::string_to_ObjectId(kFactoryKey);
       ins->activate_object_with_id(factory_id.in(), factory_.in());
@@ -177,8 +180,9 @@ void OrbServer::Impl::Stop() noexcept {
   orb_ = CORBA::ORB::_nil();
 }
 
-OrbServer::OrbServer(int argc, char** argv, ObjectCreator creator, const std::string& ior_path)
-    : impl_(std::make_unique<Impl>(argc, argv, std::move(creator), ior_path)) {}
+OrbServer::OrbServer(int argc, char** argv, ObjectCreator creator, const std::string& ior_path,
+                     LogLevel log_level)
+    : impl_(std::make_unique<Impl>(argc, argv, std::move(creator), ior_path, log_level)) {}
 
 OrbServer::~OrbServer() = default;
 

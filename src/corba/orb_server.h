@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/log_level.h"
 #include "provider/app_server.h"
 
 namespace dravel::corba {
@@ -31,8 +32,10 @@ class OrbServer {
   // text) and starts serving at once, on the ORB's own threads. When the ORB
   // has an initial reference "NameService", also binds the factory there as
   // "DravelFactory"; a failure of that is a warning on standard error.
+  // The server objects log their calls at `log_level` (corba/call_log.h).
   // Throws OrbStartError when the ORB cannot start.
-  OrbServer(int argc, char** argv, ObjectCreator creator, const std::string& ior_path);
+  OrbServer(int argc, char** argv, ObjectCreator creator, const std::string& ior_path,
+            LogLevel log_level = LogLevel::kFailures);
   // Stops serving and shuts the ORB down.
   ~OrbServer();
   OrbServer(const OrbServer&) = delete;

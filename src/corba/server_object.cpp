@@ -2,9 +2,11 @@
 
 #include <omniORB4/callHandle.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "corba/app_server_operations.h"
+#include "corba/call_log.h"
 #include "corba/connection_socket.h"
 #include "corba/operation_call.h"
 
@@ -24,21 +26,46 @@ class AppServerLock {
   AppServer& app_;
 };
 
+// Fills in the rest of `entry` and logs it, when `level` asks for it: the
+// peer address is looked up only for a line that is written.
+void LogFinished(LogLevel level, ConnectionTracker::ObjectKey key, CallLogEntry& entry, const OperationCall& call,
+                 const char* operation, int socket, std::chrono::steady_clock::time_point started) {
+  if (level == LogLevel::kQuiet || (level == LogLevel::kFailures && !entry.failure)) return;
+  entry.duration = std::chrono::steady_clock::now() - started;
+  entry.client = PeerAddress(socket);
+  entry.object = key;
+  entry.operation = operation;
+  entry.provider = call.Provider();
+  LogCall(level, entry);
+}
+
 }  // namespace
 
 ServerObject::ServerObject(std::unique_ptr<AppServer> app, std::shared_ptr<ConnectionTracker> tracker,
-                           ConnectionTracker::ObjectKey key)
-    : app_(std::move(app)), tracker_(std::move(tracker)), key_(key) {}
+                           ConnectionTracker::ObjectKey key, LogLevel log_level)
+    : app_(std::move(app)), tracker_(std::move(tracker)), key_(key), log_level_(log_level) {}
 
 ServerObject::~ServerObject() { tracker_->Remove(key_); }
 
 CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
-  if (!tracker_->Tie(key_, CallSocket(handle))) throw CORBA::OBJECT_NOT_EXIST(0, CORBA::COMPLETED_NO);
+  const int socket = CallSocket(handle);
+  if (!tracker_->Tie(key_, socket)) throw CORBA::OBJECT_NOT_EXIST(0, CORBA::COMPLETED_NO);
   const AppServerOperation* operation = FindAppServerOperation(handle.operation_name());
   if (operation == nullptr) return false;
   AppServerLock lock(*app_);
   OperationCall call(*operation, handle.operation_name(), *app_);
-  handle.upcall(this, call);
+  const auto started = std::chrono::steady_clock::now();
+  CallLogEntry entry;
+  try {
+    handle.upcall(this, call);
+  } catch (const CORBA::Exception& failure) {
+    // The operation's own error when it failed; else the request or the
+    // reply could not be read or written.
+    entry.failure = call.failure() ? *call.failure() : std::string("CORBA::") + failure._name();
+    LogFinished(log_level_, key_, entry, call, operation->name, socket, started);
+    throw;
+  }
+  LogFinished(log_level_, key_, entry, call, operation->name, socket, started);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "corba/connection_tracker.h"
+#include "platform/log_level.h"
 #include "provider/app_server.h"
 
 namespace dravel::corba {
@@ -23,9 +24,10 @@ inline constexpr CORBA::ULong kEUnexpected = 0x8000FFFF;
 
 class ServerObject : public PortableServer::ServantBase {
  public:
-  // `key` is the object's entry in `tracker`, removed when the servant goes.
+  // `key` is the object's entry in `tracker`, removed when the servant goes,
+  // and its number in the log; `log_level` says which calls are logged.
   ServerObject(std::unique_ptr<AppServer> app, std::shared_ptr<ConnectionTracker> tracker,
-               ConnectionTracker::ObjectKey key);
+               ConnectionTracker::ObjectKey key, LogLevel log_level);
   // Destroys the AppServer (its destruction handler runs here): on the thread
   // that drops the servant's last reference, after its last call finished.
   ~ServerObject() override;
@@ -34,7 +36,8 @@ class ServerObject : public PortableServer::ServantBase {
   // the seven operations runs under the AppServer's lock, reading the request
   // and writing the reply included; any other name is left to omniORB
   // (_is_a, _non_existent, ...; BAD_OPERATION for the rest). Refuses calls
-  // (OBJECT_NOT_EXIST) once the object is being released.
+  // (OBJECT_NOT_EXIST) once the object is being released. Each of the seven
+  // is logged as call_log.h says, once.
   CORBA::Boolean _dispatch(omniCallHandle& handle) override;
   CORBA::Boolean _is_a(const char* repo_id) override;
   const char* _mostDerivedRepoId() override { return kDravelRepoId; }
@@ -45,6 +48,7 @@ class ServerObject : public PortableServer::ServantBase {
   const std::unique_ptr<AppServer> app_;
   const std::shared_ptr<ConnectionTracker> tracker_;
   const ConnectionTracker::ObjectKey key_;
+  const LogLevel log_level_;
 };
 
 }  // namespace dravel::corba

@@ -10,6 +10,7 @@
 
 #include "Dravel5.hh"
 #include "corba/connection_tracker.h"
+#include "platform/log_level.h"
 #include "provider/app_server.h"
 
 namespace dravel::corba {
@@ -19,8 +20,9 @@ class ServerObjects {
   // Creates the child POA "DravelObjects" of `root`: multi-threaded (calls of
   // different objects run in parallel), transient, ids chosen here, its POA
   // manager that of `root`. The tracker's watcher must be stopped before the
-  // ORB shuts down: its releases use the POA.
-  ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker);
+  // ORB shuts down: its releases use the POA. The objects log their calls
+  // at `log_level`.
+  ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker, LogLevel log_level);
   ServerObjects(const ServerObjects&) = delete;
   ServerObjects& operator=(const ServerObjects&) = delete;
 
@@ -31,6 +33,7 @@ class ServerObjects {
  private:
   PortableServer::POA_var poa_;
   const std::shared_ptr<ConnectionTracker> tracker_;
+  const LogLevel log_level_;
 };
 
 }  // namespace dravel::corba

@@ -2,19 +2,23 @@
 // threads; the console window runs on the main thread.
 //
 // Start, in this order: the user's locale; the check of the working
-// directory's name; the ORB, which publishes DravelFactory before any window
-// exists; the console window Form1 and its FormCreate; the message loop. Exit
-// code 0 after the window is closed, 1 when the working directory's name
-// cannot be written in Windows-1251 or the ORB cannot start.
+// directory's name; the log level (--log-level); the ORB, which publishes
+// DravelFactory before any window exists; the console window Form1 and its
+// FormCreate; the message loop. Exit code 0 after the window is closed, 1 when
+// the working directory's name cannot be written in Windows-1251, the log
+// level is missing or unknown, or the ORB cannot start.
 
 #include <QApplication>
 #include <clocale>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "corba/orb_server.h"
 #include "host/error_box.h"
+#include "host/log_level_option.h"
 #include "host/quit_signals.h"
 #include "host/start_up.h"
 #include "platform/fs_path.h"
@@ -34,7 +38,8 @@ int main(int argc, char** argv) {
   // Before any thread starts, so that every thread inherits the mask.
   dravel::BlockQuitSignals();
 
-  // The whole command line goes to the ORB; Qt reads its own copy.
+  // The whole command line goes to the ORB (which leaves --log-level alone);
+  // Qt reads its own copy.
   dravel::CommandLine orb_args(argc, argv);
   dravel::CommandLine qt_args(argc, argv);
   QApplication app(qt_args.argc(), qt_args.argv());
@@ -52,7 +57,9 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<dravel::corba::OrbServer> orb;  // stops serving before `app` goes
   try {
-    orb = std::make_unique<dravel::corba::OrbServer>(orb_args.argc(), orb_args.argv(), NewServerObject, kIorFile);
+    const dravel::LogLevel log_level = dravel::LogLevelOption(std::vector<std::string>(argv, argv + argc));
+    orb = std::make_unique<dravel::corba::OrbServer>(orb_args.argc(), orb_args.argv(), NewServerObject, kIorFile,
+                                                     log_level);
   } catch (const std::exception& e) {
     dravel::ShowFatalErrorBox(e.what());
     return 1;
