@@ -159,4 +159,37 @@ TEST_F(Dravel5ProcessTest, AWorkingDirectoryOutsideWindows1251EndsTheStartWithOn
   EXPECT_FALSE(fs::exists(top / "\xe6\x97\xa5\xe6\x9c\xac" / "Dravel5.ior"));
 }
 
+// --log-level takes one of three levels; anything else ends the start with
+// a message and code 1 before the ORB serves.
+TEST_F(Dravel5ProcessTest, AWrongLogLevelEndsTheStartWithOne) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--log-level"}, "Dravel5: --log-level needs a level: quiet, failures or calls"},
+      {{"--log-level", "verbose"}, "Dravel5: Unknown log level 'verbose': --log-level takes quiet, failures or calls"},
+      {{"--log-level=Calls"}, "Dravel5: Unknown log level 'Calls'"},
+      {{"--log-level", "calls", "--log-level", ""}, "Dravel5: Unknown log level ''"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-ORBendPoint", "giop:tcp:127.0.0.1:0"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Start(args);
+    const int status = Wait();
+    ASSERT_NE(status, -1) << "still running";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.args[0];
+    EXPECT_NE(Stderr().find(c.message), std::string::npos) << Stderr();
+    EXPECT_FALSE(fs::exists(dir_ / "Dravel5.ior"));
+  }
+}
+
+// The value of an ORB option is the ORB's, even when it reads like ours.
+TEST_F(Dravel5ProcessTest, TheLogLevelOptionStandsBesideTheOrbOptions) {
+  Start({"--log-level=quiet", "-ORBendPoint", "giop:tcp:127.0.0.1:0", "--log-level", "calls", "-ORBtraceFile",
+         "--log-level"});
+  EXPECT_TRUE(WaitForFile("Dravel5.ior")) << Stderr();
+}
+
 }  // namespace
