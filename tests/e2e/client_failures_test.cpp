@@ -52,11 +52,36 @@ TEST_F(ClientFailuresOnServer, AFailedCallIsExitCode3AndEndsTheRun) {
   const ClientRun run = Client({"providers", "--", "fetch", "NoSuchProvider", "--", "providers"});
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_EQ(LinesOf(run.out).size(), 32u);  // the first command ran, the last did not
-  EXPECT_THAT(run.err, HasSubstr("fetch: the call failed on the server"));
+  EXPECT_THAT(run.err, HasSubstr("fetch: no provider named NoSuchProvider\n"));
 
-  // A query that cannot run: the server tells nothing more.
+  // A query that cannot run: the server tells nothing more, its log does.
   const ClientRun bad = Client({"sql", "Provider1", "SELECT * FROM NoSuchTable", "--", "fetch", "Provider1"});
   EXPECT_EQ(bad.exit_code, 3);
+  EXPECT_THAT(bad.err, HasSubstr("fetch: the call failed on the server (UNKNOWN (minor 0x8000ffff, completed yes)); "
+                                 "the server sends no reason, but its log has it\n"));
+}
+
+// The server sends no reason, so the client looks the provider name up itself.
+TEST_F(ClientFailuresOnServer, AnUnknownProviderIsNamedWithTheNearestOne) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"fetch", "Provider99"}, "dravel-client: fetch: no provider named Provider99 (did you mean Provider9?)\n"},
+      {{"fetch", "provider1"}, "dravel-client: fetch: no provider named provider1 (did you mean Provider1?)\n"},
+      {{"sql", "ProviderFN", "SELECT 1"},
+       "dravel-client: sql: no provider named ProviderFN (did you mean ProviderFIN?)\n"},
+      {{"params", "Nothing"}, "dravel-client: params: no provider named Nothing\n"},
+      // A provider that exists: the reason is elsewhere.
+      {{"sql", "Provider1", "SELEC", "--", "fetch", "Provider1"},
+       "dravel-client: fetch: the call failed on the server"},
+  };
+  for (const Case& c : cases) {
+    const ClientRun run = Client(c.args);
+    EXPECT_EQ(run.exit_code, 3) << c.args[1];
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+  }
 }
 
 TEST_F(ClientFailuresOnServer, RefusedEditsAreExitCode4WithTheServersMessages) {

@@ -52,7 +52,9 @@ TEST(LogLevelNamed, TheThreeLevelsOnly) {
   EXPECT_EQ(LogLevelNamed("quiet"), LogLevel::kQuiet);
   EXPECT_EQ(LogLevelNamed("failures"), LogLevel::kFailures);
   EXPECT_EQ(LogLevelNamed("calls"), LogLevel::kCalls);
-  for (const char* wrong : {"", "Calls", "call", "debug", "failures "}) EXPECT_EQ(LogLevelNamed(wrong), std::nullopt) << wrong;
+  for (const char* wrong : {"", "Calls", "call", "debug", "failures "}) {
+    EXPECT_EQ(LogLevelNamed(wrong), std::nullopt) << wrong;
+  }
 }
 
 }  // namespace

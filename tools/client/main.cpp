@@ -11,6 +11,7 @@
 
 #include "client/client_errors.h"
 #include "client/client_options.h"
+#include "client/failed_call.h"
 #include "client/server_session.h"
 #include "client/usage.h"
 
@@ -57,8 +58,8 @@ int RunAll(const ClientOptions& options) {
       invocation.command->run(context, invocation.args);
     } catch (const CORBA::Exception& failure) {
       if (IsUnreachable(failure)) return Fail(kExitUnreachable, name + ": the server went away (" + Describe(failure) + ")");
-      return Fail(kExitFailed, name + ": the call failed on the server (" + Describe(failure) +
-                                   "; the server sends no reason)");
+      return Fail(kExitFailed,
+                  name + ": " + FailedCallMessage(*invocation.command, invocation.args, failure, server));
     } catch (const UsageError& failure) {
       return Fail(kExitUsage, name + ": " + failure.what());
     } catch (const EditsRefused& failure) {
