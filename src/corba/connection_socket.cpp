@@ -32,6 +32,11 @@ std::string PeerAddress(int fd) {
     }
     case AF_INET6: {
       const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
+      // An IPv4 client of a dual-stack endpoint: written as IPv4, as it connected.
+      if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr)) {
+        if (inet_ntop(AF_INET, &in6->sin6_addr.s6_addr[12], host, sizeof host) == nullptr) return "";
+        return std::string(host) + ":" + std::to_string(ntohs(in6->sin6_port));
+      }
       if (inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host) == nullptr) return "";
       return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6->sin6_port));
     }
