@@ -17,9 +17,12 @@ std::string Milliseconds(std::chrono::steady_clock::duration duration) {
 
 }  // namespace
 
+bool LogsCall(LogLevel level, bool failed) {
+  return level == LogLevel::kCalls || (level == LogLevel::kFailures && failed);
+}
+
 void LogCall(LogLevel level, const CallLogEntry& entry) {
-  if (level == LogLevel::kQuiet) return;
-  if (level == LogLevel::kFailures && !entry.failure) return;
+  if (!LogsCall(level, entry.failure.has_value())) return;
   LogLine line(std::chrono::system_clock::now());
   line.Add("event", "call").Add("outcome", entry.failure ? "failed" : "ok");
   line.Add("client", entry.client.empty() ? "-" : entry.client);

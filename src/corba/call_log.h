@@ -22,6 +22,10 @@ struct CallLogEntry {
   std::optional<std::string> failure;   // the error's text, Windows-1251; none when the call succeeded
 };
 
+// Whether a call that failed (or not) gets a line at `level`.
+bool LogsCall(LogLevel level, bool failed);
+
+// Writes the entry's line when LogsCall says so.
 void LogCall(LogLevel level, const CallLogEntry& entry);
 
 }  // namespace dravel::corba

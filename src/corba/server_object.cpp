@@ -30,7 +30,7 @@ class AppServerLock {
 // peer address is looked up only for a line that is written.
 void LogFinished(LogLevel level, ConnectionTracker::ObjectKey key, CallLogEntry& entry, const OperationCall& call,
                  const char* operation, int socket, std::chrono::steady_clock::time_point started) {
-  if (level == LogLevel::kQuiet || (level == LogLevel::kFailures && !entry.failure)) return;
+  if (!LogsCall(level, entry.failure.has_value())) return;
   entry.duration = std::chrono::steady_clock::now() - started;
   entry.client = PeerAddress(socket);
   entry.object = key;
