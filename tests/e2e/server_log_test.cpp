@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "corba/iiop_address.h"
+#include "giop_wire.h"
 #include "platform/text_lines.h"
 #include "server_harness.h"
 
@@ -36,7 +38,7 @@ std::vector<std::string> CallLines(const ServerProcess& server) {
 // are checked by the tests.
 const std::regex kCallLine(
     R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z event=call outcome=(ok|failed) client=127\.0\.0\.1:\d+ object=\d+ )"
-    R"(operation=AS_\w+( provider=.*)? duration_ms=\d+\.\d{3}( error=".*")?)");
+    R"(operation=AS_\w+( provider=.*)? duration_ms=\d+\.\d{3}( error=(".*"|\S+))?)");
 
 ServerOptions AtLevel(const char* level) { return ServerOptions{{"--log-level", level}, true, {}}; }
 
@@ -111,6 +113,40 @@ TEST_F(ServerLogTest, WhatAClientSendsCannotSplitOrForgeALine) {
   std::size_t stamped = 0;
   for (const std::string& line : SplitLines(server().Stderr())) stamped += line.starts_with("2026-01-01T") ? 1 : 0;
   EXPECT_EQ(stamped, 0u);
+}
+
+// A request whose parameters cannot be read fails before the operation runs:
+// logged as well, with what stopped the reading.
+TEST_F(ServerLogTest, ARequestThatCannotBeReadIsLoggedToo) {
+  constexpr std::uint32_t kTkStruct = 15, kTkString = 18;
+  test_support::Cdr struct_any;  // a struct TypeCode: refused by its kind before anything else is read
+  struct_any.WString(u"Provider1").ULong(kTkStruct).ULong(0);
+  test_support::Cdr cut_short;  // a string any whose value is missing
+  cut_short.WString(u"Provider1").ULong(kTkString);
+  struct Case {
+    const char* what;
+    test_support::Cdr body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a value of a type with no variant form", struct_any, R"(error="Unsupported value type in a remote call: )"},
+      {"a request that ends too soon", cut_short, "error=CORBA::MARSHAL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client client(server());
+    const std::optional<corba::IiopAddress> address = corba::FirstIiopAddress(client.object());
+    ASSERT_TRUE(address);
+    test_support::RawConnection connection(address->host, address->port);
+    const std::size_t before = CallLines(server()).size();
+    EXPECT_EQ(connection.Call(address->object_key, "AS_DataRequest", c.body.bytes()).reply_status, 2u);
+    const std::vector<std::string> lines = CallLines(server());
+    ASSERT_EQ(lines.size(), before + 1) << server().Stderr();
+    EXPECT_TRUE(std::regex_match(lines.back(), kCallLine)) << lines.back();
+    EXPECT_THAT(lines.back(), HasSubstr(" outcome=failed "));
+    EXPECT_THAT(lines.back(), HasSubstr(" operation=AS_DataRequest provider=Provider1 "));
+    EXPECT_THAT(lines.back(), HasSubstr(c.error));
+  }
 }
 
 // A failed call serves as a barrier: calls of one object run one at a time,
