@@ -9,22 +9,19 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 
 char ClosingQuote(char open) { return open == '[' ? ']' : open; }
 
-// The quoted text at `open` without its quotes, a doubled quote read as one.
-std::string QuotedText(std::string_view sql, std::size_t open) {
+// The offset just after the quoted literal or name opened at `open`
+// (sql.size() when it is not closed); with `text`, also its text without the
+// quotes, a doubled quote read as one.
+std::size_t ReadQuoted(std::string_view sql, std::size_t open, std::string* text) {
   const char close = ClosingQuote(sql[open]);
-  std::string text;
   for (std::size_t i = open + 1; i < sql.size(); ++i) {
     if (sql[i] == close) {
-      if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
-        text.push_back(close);
-        ++i;
-        continue;
-      }
-      break;
+      if (close == ']' || i + 1 >= sql.size() || sql[i + 1] != close) return i + 1;
+      ++i;  // a doubled quote: one of it is text
     }
-    text.push_back(sql[i]);
+    if (text != nullptr) text->push_back(sql[i]);
   }
-  return text;
+  return sql.size();
 }
 
 }  // namespace
@@ -56,18 +53,7 @@ std::size_t SkipSqlBlanks(std::string_view sql, std::size_t pos) {
   return pos;
 }
 
-std::size_t QuotedEnd(std::string_view sql, std::size_t open) {
-  const char close = ClosingQuote(sql[open]);
-  for (std::size_t i = open + 1; i < sql.size(); ++i) {
-    if (sql[i] != close) continue;
-    if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
-      ++i;  // a doubled quote
-      continue;
-    }
-    return i + 1;
-  }
-  return sql.size();
-}
+std::size_t QuotedEnd(std::string_view sql, std::size_t open) { return ReadQuoted(sql, open, nullptr); }
 
 SqlToken NextSqlToken(std::string_view sql, std::size_t pos) {
   SqlToken token;
@@ -79,8 +65,7 @@ SqlToken NextSqlToken(std::string_view sql, std::size_t pos) {
   const char c = sql[token.begin];
   if (IsSqlQuote(c)) {
     token.type = c == '\'' ? SqlTokenType::kString : SqlTokenType::kName;
-    token.text = QuotedText(sql, token.begin);
-    token.end = QuotedEnd(sql, token.begin);
+    token.end = ReadQuoted(sql, token.begin, &token.text);
   } else if (IsSqlWordChar(c)) {
     token.type = SqlTokenType::kWord;
     token.end = token.begin;
