@@ -10,6 +10,7 @@
 #include "corba/connection_tracker.h"
 #include "corba/factory_servant.h"
 #include "corba/iiop_address.h"
+#include "corba/key_addressing.h"
 #include "corba/naming_registration.h"
 #include "corba/orb_args.h"
 #include "corba/orb_log_capture.h"
@@ -122,6 +123,7 @@ void OrbServer::Impl::Start(ObjectCreator creator, const std::string& ior_path) 
     try {
       orb_ = CORBA::ORB_init(args_.argc(), args_.argv());
       InstallCodeSetFallback();
+      InstallKeyAddressing();
       CORBA::Object_var root_object = orb_->resolve_initial_references("RootPOA");
       PortableServer::POA_var root = PortableServer::POA::_narrow(root_object);
       CORBA::Object_var ins_object = orb_->resolve_initial_references("omniINSPOA");

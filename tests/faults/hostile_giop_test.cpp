@@ -318,6 +318,89 @@ TEST_F(HostileGiopTest, MalformedValuesFailOnlyTheirCall) {
 }
 
 // ---------------------------------------------------------------------------
+// Target addresses other than an object key
+
+// Lines of the server's output that are not status lines (SIGUSR1).
+int LogLines(const std::string& output) {
+  int lines = 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+    if (output.compare(start, 22, "Dravel5: ClientCount =") != 0) ++lines;
+  }
+  return lines;
+}
+
+TEST_F(HostileGiopTest, RequestsAddressedByProfileOrReferenceCostOneAnswer) {
+  auto holder = Connect();
+  const std::string object_key = CreateInstance(*holder);
+  const auto port = static_cast<std::uint16_t>(port_);
+  const auto profile = [&](const std::string& key) {
+    return [this, port, key](Cdr& out) { out.ULong(0).Octets(IiopProfileBody(host_, port, key)); };
+  };
+  const auto reference = [&](std::uint32_t index, const std::string& key) {
+    return [this, port, index, key](Cdr& out) {
+      out.ULong(index).String("IDL:Dravel5/IDravel:1.0").ULong(1);
+      out.ULong(0).Octets(IiopProfileBody(host_, port, key));
+    };
+  };
+  const struct Case {
+    const char* label;
+    std::uint16_t disposition;
+    std::function<void(Cdr&)> target;
+    const char* operation;
+    std::string params;
+  } cases[] = {
+      {"ProfileAddr of the factory", 1, profile(factory_key_), "CreateInstance", Cdr().String("p").bytes()},
+      {"ProfileAddr of a live object", 1, profile(object_key), "AS_GetProviderNames", ""},
+      {"ReferenceAddr of the factory", 2, reference(0, factory_key_), "CreateInstance", Cdr().String("r").bytes()},
+      {"ReferenceAddr of a live object", 2, reference(0, object_key), "AS_GetProviderNames", ""},
+      {"ReferenceAddr whose index is past its profiles", 2, reference(7, object_key), "AS_GetProviderNames", ""},
+      {"ProfileAddr of another tag", 1, [](Cdr& out) { out.ULong(1).Octets(std::string("\x01\0\0\0", 4)); },
+       "AS_GetProviderNames", ""},
+      {"ProfileAddr whose body is random bytes", 1, [](Cdr& out) { out.ULong(0).Octets(RandomBytes(40, 13)); },
+       "AS_GetProviderNames", ""},
+      {"unknown disposition", 9, [](Cdr& out) { out.ULong(4).Raw("abcd"); }, "AS_GetProviderNames", ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool locate : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (locate ? " in a LocateRequest" : " in a Request"));
+      const int lines_before = LogLines(server().Stderr());
+      {
+        auto connection = Connect();
+        std::string message;
+        if (locate) {
+          message = LocateRequestMessage(5, c.disposition, c.target);
+        } else {
+          Cdr request = StartRequest(c.disposition, c.target, c.operation);
+          request.Raw(c.params);
+          message = FinishRequest(request, 5);
+        }
+        ASSERT_TRUE(connection->Send(message));
+        // One answer that keeps the connection, or a refusal that ends it.
+        const std::optional<GiopMessage> answer = connection->Receive(kAnswerPatience);
+        if (answer && (answer->type == GiopType::kReply || answer->type == GiopType::kLocateReply)) {
+          // The next request on the connection is answered next: nothing
+          // else came of this one.
+          EXPECT_EQ(connection->Call(object_key, "AS_GetProviderNames", "").reply_status, 0u);
+        } else {
+          if (answer) {
+            EXPECT_EQ(answer->type, GiopType::kMessageError);
+          }
+          EXPECT_TRUE(connection->ClosedByServer(kAnswerPatience));
+        }
+      }
+      // The object held over another connection still serves.
+      EXPECT_EQ(holder->Call(object_key, "AS_GetProviderNames", "").reply_status, 0u);
+      const std::string output = server().Stderr();
+      EXPECT_LE(LogLines(output) - lines_before, 1) << output;
+      EXPECT_EQ(output.find("Assertion failed"), std::string::npos);
+    }
+  }
+  holder.reset();
+  ExpectServerServes("requests addressed by profile or reference");
+}
+
+// ---------------------------------------------------------------------------
 // Half-open connections
 
 TEST_F(HostileGiopTest, ManyHalfOpenConnectionsDoNotHoldTheServerUp) {

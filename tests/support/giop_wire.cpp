@@ -124,17 +124,29 @@ std::string GiopHeader(GiopType type, std::uint32_t size) {
 }
 
 Cdr StartRequest(const std::string& object_key, const std::string& operation) {
+  return StartRequest(0, [&](Cdr& out) { out.Octets(object_key); }, operation);
+}
+
+Cdr StartRequest(std::uint16_t disposition, const std::function<void(Cdr&)>& target, const std::string& operation) {
   Cdr message;
   message.Raw(GiopHeader(GiopType::kRequest, 0));
   message.ULong(0);  // request id, set by FinishRequest
   message.Octet(3);  // response expected
   message.Raw(std::string(3, '\0'));
-  message.UShort(0);  // target address: an object key
-  message.Octets(object_key);
+  message.UShort(disposition);
+  target(message);
   message.String(operation);
   message.ULong(0);  // no service contexts
   message.Align(8);
   return message;
+}
+
+std::string IiopProfileBody(const std::string& host, std::uint16_t port, const std::string& object_key) {
+  Cdr body;
+  body.Octet(1).Octet(1).Octet(2);  // little endian, IIOP 1.2
+  body.String(host).UShort(port).Octets(object_key);
+  body.ULong(0);  // no components
+  return body.bytes();
 }
 
 std::string FinishRequest(const Cdr& request, std::uint32_t request_id) {
@@ -145,11 +157,16 @@ std::string FinishRequest(const Cdr& request, std::uint32_t request_id) {
 }
 
 std::string LocateRequestMessage(std::uint32_t request_id, const std::string& object_key) {
+  return LocateRequestMessage(request_id, 0, [&](Cdr& out) { out.Octets(object_key); });
+}
+
+std::string LocateRequestMessage(std::uint32_t request_id, std::uint16_t disposition,
+                                 const std::function<void(Cdr&)>& target) {
   Cdr message;
   message.Raw(GiopHeader(GiopType::kLocateRequest, 0));
   message.ULong(request_id);
-  message.UShort(0);  // target address: an object key
-  message.Octets(object_key);
+  message.UShort(disposition);
+  target(message);
   std::string bytes = message.bytes();
   SetSize(bytes);
   return bytes;

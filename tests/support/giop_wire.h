@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -72,11 +73,21 @@ std::string GiopHeader(GiopType type, std::uint32_t size);
 // service contexts): everything up to its parameters, which the caller
 // appends; they start 8-aligned.
 Cdr StartRequest(const std::string& object_key, const std::string& operation);
+// The same with a target address of another disposition: `disposition`
+// (0 KeyAddr, 1 ProfileAddr, 2 ReferenceAddr), then what `target` writes.
+Cdr StartRequest(std::uint16_t disposition, const std::function<void(Cdr&)>& target, const std::string& operation);
 // The Request message begun by StartRequest, with its id and size set.
 std::string FinishRequest(const Cdr& request, std::uint32_t request_id = 1);
 
 // A whole LocateRequest for `object_key`.
 std::string LocateRequestMessage(std::uint32_t request_id, const std::string& object_key);
+// The same with a target address of another disposition, as StartRequest.
+std::string LocateRequestMessage(std::uint32_t request_id, std::uint16_t disposition,
+                                 const std::function<void(Cdr&)>& target);
+
+// An IIOP 1.2 profile body (an encapsulation, little endian) for `host`,
+// `port` and `object_key`, without components.
+std::string IiopProfileBody(const std::string& host, std::uint16_t port, const std::string& object_key);
 
 // One message read back: its type and the whole message, header included.
 struct GiopMessage {
