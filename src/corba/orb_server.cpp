@@ -14,6 +14,7 @@
 #include "corba/naming_registration.h"
 #include "corba/orb_args.h"
 #include "corba/orb_log_capture.h"
+#include "corba/packet_message_limit.h"
 #include "corba/server_objects.h"
 #include "platform/errors.h"
 #include "platform/text_lines.h"
@@ -124,6 +125,7 @@ void OrbServer::Impl::Start(ObjectCreator creator, const std::string& ior_path) 
       orb_ = CORBA::ORB_init(args_.argc(), args_.argv());
       InstallCodeSetFallback();
       InstallKeyAddressing();
+      LimitPacketsToMessageSize();
       CORBA::Object_var root_object = orb_->resolve_initial_references("RootPOA");
       PortableServer::POA_var root = PortableServer::POA::_narrow(root_object);
       CORBA::Object_var ins_object = orb_->resolve_initial_references("omniINSPOA");

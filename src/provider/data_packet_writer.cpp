@@ -21,8 +21,8 @@ bool IsText(FieldKind kind) {
 
 }  // namespace
 
-DataPacketWriter::DataPacketWriter(std::vector<FieldDef> fields, std::size_t reserve_bytes)
-    : fields_(std::move(fields)), out_(std::max<std::size_t>(reserve_bytes, 4096)) {
+DataPacketWriter::DataPacketWriter(std::vector<FieldDef> fields, std::size_t reserve_bytes, std::size_t limit_bytes)
+    : fields_(std::move(fields)), out_(std::max<std::size_t>(reserve_bytes, 4096), limit_bytes) {
   std::vector<std::string> tags = packet::AssignRowTags(fields_);
   prefixes_.reserve(tags.size());
   for (const std::string& tag : tags) prefixes_.push_back(" " + tag + "=\"");

@@ -24,8 +24,11 @@ namespace dravel {
 class DataPacketWriter {
  public:
   // Writes everything up to the first row. `reserve_bytes` is a hint for
-  // the packet's final size.
-  explicit DataPacketWriter(std::vector<FieldDef> fields, std::size_t reserve_bytes = 0);
+  // the packet's final size. A packet that would grow past `limit_bytes`
+  // fails the call that would pass it with Error "Data packet exceeds the
+  // message size limit of N bytes; ..."; the writer is then unusable.
+  explicit DataPacketWriter(std::vector<FieldDef> fields, std::size_t reserve_bytes = 0,
+                            std::size_t limit_bytes = SIZE_MAX);
 
   const std::vector<FieldDef>& fields() const { return fields_; }
   std::size_t row_count() const { return rows_; }

@@ -7,6 +7,7 @@
 #include "provider/data_packet_writer.h"
 #include "provider/delta_resolver.h"
 #include "provider/packet_format.h"
+#include "provider/packet_limit.h"
 #include "provider/update_target.h"
 
 namespace dravel {
@@ -77,7 +78,8 @@ Variant TDataSetProvider::GetRecords(std::int32_t count, std::int32_t& recs_out,
 }
 
 Variant TDataSetProvider::FetchRows(std::int32_t count, std::int32_t& recs_out) {
-  DataPacketWriter writer(query_.fields(), ExpectedPacketSize(count));
+  const std::size_t limit = packet::PacketSizeLimit();
+  DataPacketWriter writer(query_.fields(), std::min(limit, ExpectedPacketSize(count)), limit);
   std::size_t head = writer.size();
   std::int32_t rows = 0;
   while ((count < 0 || rows < count) && !query_.eof()) {

@@ -33,8 +33,10 @@ class TDataSetProvider : public CustomProvider {
   // bit kGetReset first closes the query (if this provider opened it) or
   // takes it back to its first row; with count 0 the call ends there and
   // answers the empty value. Fails with "CommandText changes are not allowed"
-  // for a non-empty command text (nothing changes), and with the query's
-  // errors (the query is then closed if this provider opened it).
+  // for a non-empty command text (nothing changes), with the query's
+  // errors, and as soon as the packet would pass packet::PacketSizeLimit()
+  // ("Data packet exceeds the message size limit of N bytes; ..."); the
+  // query is then closed if this provider opened it.
   Variant GetRecords(std::int32_t count, std::int32_t& recs_out, std::int32_t options,
                      const std::string& command_text, Variant& params, Variant& owner_data) override;
 

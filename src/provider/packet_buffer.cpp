@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+
+#include "platform/errors.h"
 
 namespace dravel::packet {
 namespace {
@@ -67,13 +70,21 @@ void ReserveAtLeast(ByteArray& bytes, std::size_t need, std::size_t want) {
 
 }  // namespace
 
-PacketBuffer::PacketBuffer(std::size_t capacity) : planned_(capacity) {
-  ReserveAtLeast(bytes_, 0, std::max<std::size_t>(capacity > kLazyAbove ? kFirstReserve : capacity, 64));
+PacketBuffer::PacketBuffer(std::size_t capacity, std::size_t limit)
+    : planned_(std::min(capacity, limit)), limit_(limit) {
+  const std::size_t first = std::max<std::size_t>(planned_ > kLazyAbove ? kFirstReserve : planned_, 64);
+  ReserveAtLeast(bytes_, 0, std::min(first, limit_));
 }
 
 void PacketBuffer::Extend(std::size_t n) {
   std::size_t need = size_ + n;
-  if (need > bytes_.capacity()) ReserveAtLeast(bytes_, need, std::max({need, bytes_.capacity() * 2, planned_}));
+  if (n > limit_ - size_) {
+    throw Error(FormatMessage("Data packet exceeds the message size limit of %s bytes; fetch fewer records at a time",
+                              std::to_string(limit_)));
+  }
+  if (need > bytes_.capacity()) {
+    ReserveAtLeast(bytes_, need, std::min(limit_, std::max({need, bytes_.capacity() * 2, planned_})));
+  }
   const std::size_t step = std::clamp(bytes_.size(), kFirstStep, kStep);
   bytes_.resize(std::min(bytes_.capacity(), std::max(need, bytes_.size() + step)));
 }

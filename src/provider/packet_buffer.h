@@ -11,6 +11,10 @@
 // large estimate (all rows of a query, whose size nobody knows) is reserved
 // only once the packet outgrows its first megabyte: mapping and unmapping
 // that much address space costs a small packet more than writing it.
+//
+// A buffer may have a limit: it never takes more than that, and a Reserve
+// beyond it throws Error "Data packet exceeds the message size limit of N
+// bytes; fetch fewer records at a time" (the buffer is unusable then).
 #pragma once
 
 #include <cstddef>
@@ -24,8 +28,9 @@ namespace dravel::packet {
 
 class PacketBuffer {
  public:
-  // `capacity` is the expected final size; more is taken when needed.
-  explicit PacketBuffer(std::size_t capacity = 4096);
+  // `capacity` is the expected final size; more is taken when needed, up
+  // to `limit` bytes.
+  explicit PacketBuffer(std::size_t capacity = 4096, std::size_t limit = SIZE_MAX);
 
   // Room for at least `n` more bytes; returns where they go. The pointer is
   // valid until the next Reserve or Append.
@@ -59,6 +64,7 @@ class PacketBuffer {
   ByteArray bytes_;       // bytes_.size(): the part touched so far
   std::size_t size_ = 0;  // the part written
   std::size_t planned_;   // the capacity to take when the first reservation is outgrown
+  std::size_t limit_;     // the most bytes the buffer may hold
 };
 
 }  // namespace dravel::packet

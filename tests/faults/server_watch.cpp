@@ -68,4 +68,19 @@ std::chrono::milliseconds ServerWatch::CpuTime() const {
   return std::chrono::milliseconds((utime + stime) * 1000 / ticks);
 }
 
+long ServerWatch::PeakResidentKb() const {
+  std::ifstream in("/proc/" + std::to_string(server_.pid()) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  throw std::runtime_error("the server's status has no VmHWM");
+}
+
+void ServerWatch::ResetPeakResident() const {
+  std::ofstream out("/proc/" + std::to_string(server_.pid()) + "/clear_refs");
+  out << "5";
+  out.flush();
+  if (!out) throw std::runtime_error("cannot reset the server's peak resident memory");
+}
+
 }  // namespace dravel::test_support

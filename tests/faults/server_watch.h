@@ -34,6 +34,12 @@ class ServerWatch {
   // User and system time used so far.
   std::chrono::milliseconds CpuTime() const;
 
+  // The most resident memory the server has held (VmHWM), in KB, since it
+  // started or since ResetPeakResident().
+  long PeakResidentKb() const;
+  // Starts the peak over at what it holds now.
+  void ResetPeakResident() const;
+
  private:
   const ServerProcess& server_;
 };

@@ -127,6 +127,43 @@ TEST(DataPacketWriterErrors, AValueWithoutAFormOfItsFieldIsRefused) {
   }
 }
 
+TEST(DataPacketWriterLimit, APacketStopsWhereItWouldPassItsLimit) {
+  const std::vector<FieldDef> fields = {Field("P0", FieldKind::kInteger), Field("S", FieldKind::kString, 100)};
+  const auto fill = [&](DataPacketWriter& writer, int rows) {
+    for (int i = 0; i < rows; ++i) {
+      writer.BeginRow();
+      writer.Integer(i);
+      writer.Text(std::string(100, 'x'));
+      writer.EndRow();
+    }
+  };
+  DataPacketWriter unlimited(fields);
+  fill(unlimited, 1000);
+  const ByteArray whole = unlimited.Finish();
+
+  // Within its limit a packet is what it is without one.
+  DataPacketWriter roomy(fields, 0, 2 * whole.size());
+  fill(roomy, 1000);
+  EXPECT_EQ(roomy.Finish(), whole);
+
+  const std::size_t limit = whole.size() / 3;
+  DataPacketWriter limited(fields, 4096, limit);
+  std::size_t last_size = 0;
+  std::string error = "(no error)";
+  try {
+    for (int i = 0; i < 1000; ++i) {
+      last_size = limited.size();
+      fill(limited, 1);
+    }
+  } catch (const Error& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, "Data packet exceeds the message size limit of " + std::to_string(limit) +
+                       " bytes; fetch fewer records at a time");
+  EXPECT_LE(last_size, limit);
+  EXPECT_GT(last_size, limit - 1000);  // it stopped at the row that would pass, not before
+}
+
 TEST(DataPacketWriterFastForms, ConvertForFieldsOfOtherKinds) {
   std::vector<FieldDef> fields = {Field("T", FieldKind::kString, 10), Field("N", FieldKind::kSmallInt),
                                   Field("F", FieldKind::kFloat), Field("B", FieldKind::kBlob),
