@@ -52,13 +52,22 @@ void ReadField(const pugi::xml_node& node, std::string_view what, FieldDef& fiel
 
 void ParsePacket(std::span<const std::uint8_t> bytes, std::string_view what, ParsedPacket& out) {
   // No whitespace normalisation beyond XML's own for attributes; escapes
-  // are resolved; comments, PIs and the declaration are skipped.
-  pugi::xml_parse_result parsed = out.document.load_buffer(bytes.data(), bytes.size(),
-                                                           pugi::parse_escapes | pugi::parse_wconv_attribute,
-                                                           pugi::encoding_utf8);
+  // are resolved; comments, PIs and the declaration are skipped. A document
+  // type declaration is kept as a node, only to be refused: pugixml would
+  // neither expand its entities nor refuse them, so "&h;" would arrive as
+  // text. Packets declare none, and no entity or external reference of one
+  // is ever taken.
+  pugi::xml_parse_result parsed = out.document.load_buffer(
+      bytes.data(), bytes.size(), pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_doctype,
+      pugi::encoding_utf8);
   if (!parsed) {
     ThrowPacketError(what, FormatMessage("%s at offset %s",
                                          {parsed.description(), std::to_string(parsed.offset)}));
+  }
+  for (pugi::xml_node node : out.document.children()) {
+    if (node.type() == pugi::node_doctype) {
+      ThrowPacketError(what, "a document type declaration (DOCTYPE) is not allowed");
+    }
   }
   pugi::xml_node root = out.document.document_element();
   int elements = 0;

@@ -19,7 +19,7 @@ namespace dravel::packet {
 
 // A packet parsed as far as its fields. Throws DatabaseError "<what>: ..."
 // (what = "Invalid data packet", "Invalid delta packet") for a document that
-// is no well-formed packet: bad XML, no DATAPACKET, METADATA, FIELDS or
+// is no well-formed packet: bad XML, a DOCTYPE, no DATAPACKET, METADATA, FIELDS or
 // ROWDATA, a field without a name or with an unknown type, a width out of
 // range, two fields under one tag, more than kMaxFields fields.
 struct ParsedPacket {

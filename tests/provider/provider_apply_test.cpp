@@ -251,6 +251,22 @@ TEST_F(ProviderApplyTest, AMalformedDeltaChangesNothing) {
   EXPECT_EQ(errors, 0);
 }
 
+TEST_F(ProviderApplyTest, ADeltaThatDeclaresAnEntityIsRefusedWhole) {
+  MakeTable(1);
+  const std::string text =
+      "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY h \"expanded\">]>"
+      "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"NAME\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS></METADATA>"
+      "<ROWDATA><ROW RowState=\"4\" ID=\"7\" NAME=\"a&h;b\"/></ROWDATA></DATAPACKET>";
+  std::int32_t errors = -1;
+  Variant owner;
+  EXPECT_EQ(ErrorOf<Error>([&] {
+              provider_->ApplyUpdates(Variant::Bytes(ByteArray(text.begin(), text.end())), -1, errors, owner);
+            }),
+            "Invalid delta packet: a document type declaration (DOCTYPE) is not allowed");
+  EXPECT_EQ(Names(), "n1 ");
+}
+
 TEST_F(ProviderApplyTest, ATextWithoutATableRefusesEdits) {
   MakeTable(1);
   DataPacket before = FetchAll();
