@@ -236,35 +236,34 @@ TEST_F(ProviderApplyTest, TheTableIsTakenFromTheCurrentText) {
 
 TEST_F(ProviderApplyTest, AMalformedDeltaChangesNothing) {
   MakeTable(2);
-  std::string text = "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/></FIELDS></METADATA>"
-                     "<ROWDATA><ROW RowState=\"2\" ID=\"1\"/><ROW RowState=\"8\" ID=\"2\"/></ROWDATA></DATAPACKET>";
+  const std::string fields =
+      "<METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/>"
+      "<FIELD attrname=\"NAME\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS></METADATA>";
+  const struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"<DATAPACKET>" + fields + "<ROWDATA><ROW RowState=\"2\" ID=\"1\"/><ROW RowState=\"8\" ID=\"2\"/>"
+       "</ROWDATA></DATAPACKET>",
+       "Invalid delta packet: row 2: a modified row without its original row"},
+      // An insert that would otherwise go in with the text "a&h;b".
+      {"<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY h \"expanded\">]><DATAPACKET>" + fields +
+           "<ROWDATA><ROW RowState=\"4\" ID=\"7\" NAME=\"a&h;b\"/></ROWDATA></DATAPACKET>",
+       "Invalid delta packet: a document type declaration (DOCTYPE) is not allowed"},
+  };
   std::int32_t errors = -1;
   Variant owner;
-  EXPECT_EQ(ErrorOf<Error>([&] {
-              provider_->ApplyUpdates(Variant::Bytes(ByteArray(text.begin(), text.end())), -1, errors, owner);
-            }),
-            "Invalid delta packet: row 2: a modified row without its original row");
-  EXPECT_EQ(Names(), "n1 n2 ");
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf<Error>([&] {
+                provider_->ApplyUpdates(Variant::Bytes(ByteArray(c.text.begin(), c.text.end())), -1, errors, owner);
+              }),
+              c.error);
+    EXPECT_EQ(Names(), "n1 n2 ") << c.text;
+  }
   EXPECT_TRUE(ErrorOf<Error>([&] { provider_->ApplyUpdates(Variant::Array({}), -1, errors, owner); }) ==
               "Invalid variant type conversion");
   EXPECT_TRUE(provider_->ApplyUpdates(Variant::Null(), -1, errors, owner).is_null());
   EXPECT_EQ(errors, 0);
-}
-
-TEST_F(ProviderApplyTest, ADeltaThatDeclaresAnEntityIsRefusedWhole) {
-  MakeTable(1);
-  const std::string text =
-      "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY h \"expanded\">]>"
-      "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/>"
-      "<FIELD attrname=\"NAME\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS></METADATA>"
-      "<ROWDATA><ROW RowState=\"4\" ID=\"7\" NAME=\"a&h;b\"/></ROWDATA></DATAPACKET>";
-  std::int32_t errors = -1;
-  Variant owner;
-  EXPECT_EQ(ErrorOf<Error>([&] {
-              provider_->ApplyUpdates(Variant::Bytes(ByteArray(text.begin(), text.end())), -1, errors, owner);
-            }),
-            "Invalid delta packet: a document type declaration (DOCTYPE) is not allowed");
-  EXPECT_EQ(Names(), "n1 ");
 }
 
 TEST_F(ProviderApplyTest, ATextWithoutATableRefusesEdits) {
