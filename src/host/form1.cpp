@@ -62,6 +62,10 @@ TForm1::TForm1(QWidget* parent)
   BuildMenu();
   move(kFormPos);
   resize(kFormOuterSize);
+  // The layout's size limits, set now, travel with the window when it is
+  // made; set at show, they would be sent to a window already made, which
+  // platforms without size hints (offscreen) answer with a warning.
+  layout()->activate();
   SetColor(QApplication::palette().color(QPalette::Button));
   RegisterListeners();
   FormCreate();
