@@ -109,7 +109,7 @@ void MakeFin(Session& session, const std::string& alias, int students, Rng& rng)
   columns.insert(columns.end(), {{"MF", "CURRENCY"}, {"MFS", "CURRENCY"}, {"PRIM", "VARCHAR(8)"}, {"N10", "CURRENCY"},
                                  {"N11", "CURRENCY"}, {"N13", "CURRENCY"}, {"N14", "CURRENCY"}, {"DOC", "VARCHAR(255)"}});
   TableWriter table(session, alias, "FIN", columns);
-  const char* notes[] = {"оплачено", "долг", "льгота", "рассрочка", "бюджет"};
+  const char* notes[] = {"оплачено", "долг", "льгота", "рассроч.", "бюджет"};  // PRIM holds 8 characters
   for (int id = 1; id <= students; ++id) {
     std::vector<Variant> row;
     int debt = rng.Chance(30) ? 1 : 0;
