@@ -43,27 +43,29 @@ boot_links() {
 
 # Undoes what the installation added to the boot: each unit or init script
 # that a new link starts is disabled, so that an upgrade of the package does
-# not enable it again.
+# not enable it again. A link that cannot be undone is reported, not fatal.
 disable_new_boot_links() {
-  local link target
+  local link unit
   while IFS= read -r link; do
     [[ -n $link && -L $link ]] || continue
     [[ $(readlink "$link") != /dev/null ]] || continue  # a mask starts nothing
-    target="$(basename "$(readlink "$link")")"
     case "$link" in
-      /etc/rc*)
-        echo "setup: keeping ${target} from starting at boot" >>"$SETUP_LOG"
-        logged $SUDO update-rc.d "$target" disable ;;
-      *)
-        echo "setup: keeping ${target} from starting at boot" >>"$SETUP_LOG"
-        # systemctl disables a unit offline too; the package system then
-        # counts it as disabled and leaves it so on upgrades.
-        if command -v systemctl >/dev/null; then
-          logged $SUDO systemctl disable "$target"
-        else
-          logged $SUDO rm -f "$link"
-        fi ;;
+      /etc/rc*) unit="$(basename "$(readlink "$link")")" ;;  # S01name -> ../init.d/name
+      *@*) unit="$(basename "$link")" ;;                     # an instance of a template
+      *) unit="$(basename "$(readlink "$link")")" ;;         # the unit, not an alias of it
     esac
+    echo "+ keeping $unit from starting at boot ($link)" >>"$SETUP_LOG"
+    # systemctl disables a unit offline too; the package system then counts
+    # it as disabled and leaves it so on upgrades.
+    if [[ $link == /etc/rc* ]]; then
+      $SUDO update-rc.d "$unit" disable >>"$SETUP_LOG" 2>&1 || true
+    elif command -v systemctl >/dev/null; then
+      $SUDO systemctl disable "$unit" >>"$SETUP_LOG" 2>&1 || true
+    fi
+    if [[ -L $link && $link != /etc/rc* ]]; then $SUDO rm -f "$link"; fi
+    if [[ -L $link && $(basename "$link") == S* ]]; then
+      echo "setup: could not keep $unit from starting at boot; the details are in $SETUP_LOG" >&2
+    fi
   done < <(comm -13 <(printf '%s\n' "$1") <(boot_links))
 }
 
