@@ -11,10 +11,12 @@ namespace {
 
 Variant Text(const char* utf8) { return Variant::String(W1251(utf8)); }
 Variant Int(int v) { return Variant::Integer(v); }
+// "P4", "SAN12": a column name with its number.
+std::string Numbered(const char* prefix, int number) { return std::string(prefix).append(std::to_string(number)); }
 
 std::vector<Column> B0Columns() {
   std::vector<Column> c = {{"P0", "FLOAT"}, {"P1", "VARCHAR(15)"}, {"P2", "VARCHAR(15)"}, {"P3", "VARCHAR(15)"}};
-  for (int i = 4; i <= 7; ++i) c.push_back({"P" + std::to_string(i), "FLOAT"});
+  for (int i = 4; i <= 7; ++i) c.push_back({Numbered("P", i), "FLOAT"});
   c.insert(c.end(), {{"P8", "VARCHAR(4)"}, {"P9", "DATE"}, {"P10", "FLOAT"}, {"P11", "VARCHAR(15)"},
                      {"P12", "FLOAT"}, {"P13", "FLOAT"}, {"P14", "MEMO TEXT(15)"}, {"P15", "FLOAT"},
                      {"P16", "VARCHAR(10)"}, {"P17", "DATE"}, {"P18", "FLOAT"}, {"P19", "VARCHAR(10)"},
@@ -26,7 +28,7 @@ std::vector<Column> B0Columns() {
                      {"SIFR", "FLOAT"}, {"GRAFIK", "VARCHAR(70)"}, {"SAN", "VARCHAR(140)"}, {"P82", "FLOAT"},
                      {"P92", "FLOAT"}, {"P83", "FLOAT"}, {"P93", "FLOAT"}, {"P95", "FLOAT"}, {"W2", "VARCHAR(40)"},
                      {"WNE", "VARCHAR(1)"}, {"R1", "FLOAT"}, {"R2", "FLOAT"}, {"R3", "FLOAT"}, {"II", "VARCHAR(1)"}});
-  for (int i = 1; i <= 52; ++i) c.push_back({"SAN" + std::to_string(i), "VARCHAR(140)"});
+  for (int i = 1; i <= 52; ++i) c.push_back({Numbered("SAN", i), "VARCHAR(140)"});
   c.insert(c.end(), {{"P00", "FLOAT"}, {"MAX1", "FLOAT"}, {"MAX2", "FLOAT"}});
   return c;
 }
@@ -103,11 +105,11 @@ void MakeB0(Session& session, const std::string& alias, int rows, Rng& rng) {
 void MakeFin(Session& session, const std::string& alias, int students, Rng& rng) {
   std::vector<Column> columns = {{"P0", "INTEGER"}, {"DOLG", "INTEGER"}, {"KWO", "INTEGER"}, {"RASR", "INTEGER"},
                                  {"OKL", "CURRENCY"}};
-  for (int i = 1; i <= 9; ++i) columns.push_back({"N" + std::to_string(i), "CURRENCY"});
+  for (int i = 1; i <= 9; ++i) columns.push_back({Numbered("N", i), "CURRENCY"});
   columns.insert(columns.end(), {{"MF", "CURRENCY"}, {"MFS", "CURRENCY"}, {"PRIM", "VARCHAR(8)"}, {"N10", "CURRENCY"},
                                  {"N11", "CURRENCY"}, {"N13", "CURRENCY"}, {"N14", "CURRENCY"}, {"DOC", "VARCHAR(255)"}});
   TableWriter table(session, alias, "FIN", columns);
-  const char* notes[] = {"оплачено", "долг", "льгота", "рассрочка", "бюджет"};
+  const char* notes[] = {"оплачено", "долг", "льгота", "рассроч.", "бюджет"};  // PRIM holds 8 characters
   for (int id = 1; id <= students; ++id) {
     std::vector<Variant> row;
     int debt = rng.Chance(30) ? 1 : 0;
@@ -120,7 +122,7 @@ void MakeFin(Session& session, const std::string& alias, int students, Rng& rng)
     for (int i = 0; i < 4; ++i) row.push_back(Variant::Currency(rng.Uniform(0, 500000) / 100.0));
     row.push_back(Variant::String(W1251("Договор №") + std::to_string(1000 + id) + W1251(" от ") +
                                   std::to_string(rng.Uniform(1, 28)) + ".09." + std::to_string(rng.Uniform(2019, 2024)) +
-                                  ", " + Phrase(rng, 60)));
+                                  ". " + Phrase(rng, 60)));
     table.Insert(row);
   }
 }

@@ -64,6 +64,29 @@ const std::string& Corpus() {
   return text;
 }
 
+// The corpus cut into its sentences: one ends with ". " before a capital
+// letter ("No. 3" does not end one).
+const std::vector<std::string>& Sentences() {
+  static const auto v = [] {
+    const auto capital = [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return (c >= 'A' && c <= 'Z') || (u >= 0xC0 && u <= 0xDF) || u == 0xA8;  // Windows-1251 А-Я, Ё
+    };
+    const std::string& corpus = Corpus();
+    std::vector<std::string> sentences;
+    size_t start = 0;
+    for (size_t i = 0; i + 2 < corpus.size(); ++i) {
+      if (corpus[i] == '.' && corpus[i + 1] == ' ' && capital(corpus[i + 2])) {
+        sentences.push_back(corpus.substr(start, i + 1 - start));
+        start = i + 2;
+      }
+    }
+    sentences.push_back(corpus.substr(start, corpus.find_last_not_of(' ') + 1 - start));
+    return sentences;
+  }();
+  return v;
+}
+
 }  // namespace
 
 std::uint64_t Rng::Next() {  // splitmix64
@@ -107,20 +130,22 @@ const std::vector<std::string>& Disciplines() {
 }
 
 std::string Phrase(Rng& rng, size_t chars) {
-  const std::string& corpus = Corpus();
+  const std::vector<std::string>& sentences = Sentences();
   if (chars == 0) return {};
-  size_t start = static_cast<size_t>(rng.Uniform(0, static_cast<int>(corpus.size()) - 1));
-  while (start > 0 && corpus[start - 1] != ' ') --start;  // begin at a word
-  std::string out;
-  out.reserve(chars);
-  size_t pos = start;
-  while (out.size() < chars) {
-    size_t take = std::min(chars - out.size(), corpus.size() - pos);
-    out.append(corpus, pos, take);
-    pos = (pos + take) % corpus.size();
+  const size_t first = static_cast<size_t>(rng.Uniform(0, static_cast<int>(sentences.size()) - 1));
+  std::string out = sentences[first];
+  if (out.size() > chars) {  // shorter than one sentence: it ends at a word
+    size_t cut = out.find_last_of(' ', chars);
+    out.resize(cut != std::string::npos && cut > 0 ? cut : chars);
+    while (!out.empty() && std::string_view(",;:-").find(out.back()) != std::string_view::npos) out.pop_back();
+    return out;
   }
-  size_t cut = out.find_last_of(' ');  // end at a word where that loses little
-  if (cut != std::string::npos && cut > chars * 3 / 4) out.resize(cut);
+  for (size_t next = first + 1;; ++next) {
+    const std::string& sentence = sentences[next % sentences.size()];
+    if (out.size() + 1 + sentence.size() > chars) break;
+    out += ' ';
+    out += sentence;
+  }
   return out;
 }
 

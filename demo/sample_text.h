@@ -36,8 +36,9 @@ Person RandomPerson(Rng& rng);
 const std::vector<std::string>& Cities();
 const std::vector<std::string>& Disciplines();
 
-// Text of about `chars` characters (never more), cut from a mixed
-// Russian and Latin corpus at word boundaries.
+// Text of about `chars` characters (never more) from a mixed Russian and
+// Latin corpus: whole sentences, beginning with a random one; when not even
+// that one fits, its beginning up to a word boundary.
 std::string Phrase(Rng& rng, size_t chars);
 
 // Days since 1899-12-30 of a calendar date.

@@ -44,9 +44,23 @@ else
   echo "run-demo: no display reachable: the console window runs offscreen"
 fi
 
+# The system's users read Russian: the demo server runs in the Russian locale
+# that setup generates (DRAVEL_DEMO_LOCALE to choose another), so that its
+# dates read 15.12.2024.
+DEMO_LOCALE="${DRAVEL_DEMO_LOCALE:-ru_RU.UTF-8}"
+# `locale` complains on standard error about a locale that is not installed.
+if [[ -n $(LC_ALL="$DEMO_LOCALE" locale 2>&1 >/dev/null) ]]; then
+  echo "run-demo: the locale $DEMO_LOCALE is not installed: the server runs in the environment's" >&2
+  DEMO_LOCALE=""
+fi
+
 cd "$DEMO_DIR"
 rm -f Dravel5.ior  # so that only this start's file counts
-"$SERVER" "$@" &
+if [[ -n $DEMO_LOCALE ]]; then
+  LANG="$DEMO_LOCALE" LC_ALL="$DEMO_LOCALE" "$SERVER" "$@" &
+else
+  "$SERVER" "$@" &
+fi
 server_pid=$!
 trap 'kill -TERM "$server_pid" 2>/dev/null || true' INT TERM
 
@@ -65,7 +79,7 @@ for _ in $(seq 1 300); do
 done
 
 cat <<EOF
-run-demo: Dravel5 serves in $DEMO_DIR (pid $server_pid)
+run-demo: Dravel5 serves in $DEMO_DIR (pid $server_pid, locale ${DEMO_LOCALE:-of the environment})
   corbaloc:  corbaloc::1.2@${address:-?}/DravelFactory
   IOR file:  $DEMO_DIR/Dravel5.ior
   try:       $CLIENT --server $DEMO_DIR/Dravel5.ior providers

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the demo need.
-# Idempotent: installs only what is missing, runs `apt-get update` once then.
+# Installs every Debian package that the build, the tests and the demo need,
+# and generates the Russian locale. One line per step; the details go to the
+# setup log (SETUP_LOG, else build/setup.log), which a failure names. Changes
+# nothing about what starts at boot.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libomniorb4-dev libomnithread4-dev omniidl omniorb omniorb-nameserver
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxkbcommon-dev fonts-wine
   libsqlite3-dev sqlite3
   libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -15,12 +17,17 @@ PACKAGES=(
   locales
 )
 
-"$(dirname "$0")/install-packages.sh" "${PACKAGES[@]}"
+export SETUP_LOG="${SETUP_LOG:-$(cd "$(dirname "$0")/.." && pwd)/build/setup.log}"
+"$(dirname "$0")/install-packages.sh" --no-services "${PACKAGES[@]}"
 
-# A Russian locale, so that the locale-dependent texts can be checked (and
-# chosen by an operator) on a fresh machine.
+# A Russian locale: the demo runs in it, and the locale-dependent texts can be
+# checked (and chosen by an operator) on a fresh machine.
 if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
   SUDO=""
   if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  $SUDO localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 || echo "setup: could not generate ru_RU.UTF-8" >&2
+  echo "setup: generating the ru_RU.UTF-8 locale ..."
+  mkdir -p "$(dirname "$SETUP_LOG")"
+  if ! $SUDO localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 >>"$SETUP_LOG" 2>&1; then
+    echo "setup: could not generate ru_RU.UTF-8; the details are in $SETUP_LOG" >&2
+  fi
 fi

@@ -38,7 +38,7 @@ std::string PeerAddress(int fd) {
         return std::string(host) + ":" + std::to_string(ntohs(in6->sin6_port));
       }
       if (inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host) == nullptr) return "";
-      return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6->sin6_port));
+      return std::string("[").append(host).append("]:").append(std::to_string(ntohs(in6->sin6_port)));
     }
     case AF_UNIX: return "local";
     default: return "";

@@ -18,6 +18,7 @@
 
 #include "commands/directory_settings.h"
 #include "commands/registry_log.h"
+#include "host/console_font.h"
 #include "host/dir_txt.h"
 #include "host/error_box.h"
 #include "host/memo_text.h"
@@ -42,17 +43,6 @@ constexpr int kLabel1FontPx = 16;  // MS Sans Serif 12 pt
 const QColor kRed(255, 0, 0);
 const QColor kSilver(192, 192, 192);
 
-// MS Sans Serif where it exists, else a sans face of about its metrics.
-QFont SansFont(int pixel_size, bool bold) {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                    QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixel_size);
-  font.setBold(bold);
-  return font;
-}
-
 // Runs `call` on the window's thread, after what was queued before it.
 template <typename Call>
 void QueueToWindowThread(Call call) {
@@ -67,11 +57,15 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), reset_epoch_(std::make_shared<std::atomic<std::uint64_t>>(0)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Dravel5"));
-  setFont(SansFont(kFormFontPx, false));
+  setFont(ConsoleFont(kFormFontPx, false));
   BuildClientArea();
   BuildMenu();
   move(kFormPos);
   resize(kFormOuterSize);
+  // The layout's size limits, set now, travel with the window when it is
+  // made; set at show, they would be sent to a window already made, which
+  // platforms without size hints (offscreen) answer with a warning.
+  layout()->activate();
   SetColor(QApplication::palette().color(QPalette::Button));
   RegisterListeners();
   FormCreate();
@@ -89,13 +83,13 @@ void TForm1::BuildClientArea() {
 
   label2_ = new QLabel(QStringLiteral("Клиентов"), client_);
   label2_->setObjectName(QStringLiteral("Label2"));
-  label2_->setFont(SansFont(kFormFontPx, true));
+  label2_->setFont(ConsoleFont(kFormFontPx, true));
   label2_->move(kLabel2Pos);
   label2_->adjustSize();
 
   label1_ = new QLabel(client_);
   label1_->setObjectName(QStringLiteral("Label1"));
-  label1_->setFont(SansFont(kLabel1FontPx, true));
+  label1_->setFont(ConsoleFont(kLabel1FontPx, true));
   label1_->move(kLabel1Pos);
 
   memo1_ = new QPlainTextEdit(client_);

@@ -20,6 +20,7 @@
 #include "host/error_box.h"
 #include "host/log_level_option.h"
 #include "host/quit_signals.h"
+#include "host/runtime_dir.h"
 #include "host/start_up.h"
 #include "platform/fs_path.h"
 #include "remote/dravel.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   // Qt reads its own copy.
   dravel::CommandLine orb_args(argc, argv);
   dravel::CommandLine qt_args(argc, argv);
+  const dravel::PrivateRuntimeDir runtime_dir;  // outlives `app`
   QApplication app(qt_args.argc(), qt_args.argv());
 
   // The paths of dir.txt, Registr.txt and List.txt are Windows-1251 texts made

@@ -60,7 +60,10 @@ std::string CurrencyToText(double value) {
 std::string DateTimeToText(double days) {
   std::tm tm = ToTm(days);
   std::string text = Strftime(nl_langinfo(D_FMT), tm);
-  if (tm.tm_hour || tm.tm_min || tm.tm_sec) text += " " + Strftime(nl_langinfo(T_FMT), tm);
+  if (tm.tm_hour || tm.tm_min || tm.tm_sec) {
+    text += ' ';
+    text += Strftime(nl_langinfo(T_FMT), tm);
+  }
   return text;
 }
 

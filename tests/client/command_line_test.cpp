@@ -2,6 +2,7 @@
 // each command's options, help, and refusals before anything runs.
 #include "client/client_options.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "client/client_errors.h"
@@ -88,6 +89,45 @@ TEST(ClientArgs, WrongCommandLinesAreRefusedBeforeAnythingRuns) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";
     EXPECT_THROW(Parse(args), UsageError) << joined;
+  }
+}
+
+// A mistake inside one command names that command, whose help the message
+// points to; what it says tells what was expected.
+TEST(ClientArgs, MistakesSayWhatIsExpectedAndWhoseHelpToRead) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* command;  // nullptr: not one command's mistake
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"fetch", "ProviderSTUDENT", "--where", "GRUPPA", "ПМ-11"}, "fetch",
+       "fetch: --where takes FIELD=VALUE as one argument: write --where GRUPPA=ПМ-11, not --where GRUPPA ПМ-11"},
+      {{"update", "P", "--where", "P0=2", "--set", "SOKR", "ЭкФ"}, "update",
+       "update: --set takes FIELD=VALUE as one argument: write --set SOKR=ЭкФ, not --set SOKR ЭкФ"},
+      // A value without "=" at the end, or before another option: the value's own check.
+      {{"fetch", "P", "--where", "GRUPPA"}, "fetch", "expected FIELD=VALUE, not \"GRUPPA\""},
+      {{"fetch", "P", "--where", "GRUPPA", "--csv"}, "fetch", "expected FIELD=VALUE, not \"GRUPPA\""},
+      // --where-null takes a bare field name: what follows it is an argument.
+      {{"fetch", "P", "--where-null", "PRIM", "extra"}, "fetch", "fetch: too many arguments"},
+      {{"fetch", "Provider1", "--bogus"}, "fetch", "fetch has no option --bogus"},
+      {{"providers", "--", "sql", "P"}, "sql", "sql"},
+      {{"update", "P", "--set", "A=1"}, "update", "update needs --where FIELD=VALUE"},
+      {{"--bogus", "providers"}, nullptr, "unknown option --bogus"},
+      {{"nosuch"}, nullptr, "unknown command: nosuch"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Parse(c.args);
+      ADD_FAILURE() << c.message << ": accepted";
+    } catch (const CommandUsageError& failure) {
+      EXPECT_NE(c.command, nullptr) << failure.what();
+      EXPECT_EQ(failure.command(), c.command ? c.command : "");
+      EXPECT_THAT(failure.what(), ::testing::HasSubstr(c.message));
+    } catch (const UsageError& failure) {
+      EXPECT_EQ(c.command, nullptr) << failure.what();
+      EXPECT_THAT(failure.what(), ::testing::HasSubstr(c.message));
+    }
   }
 }
 

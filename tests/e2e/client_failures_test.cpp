@@ -10,6 +10,7 @@ namespace dravel::e2e {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(ClientFailures, UnreachableServerIsExitCode2) {
   struct Case {
@@ -30,12 +31,31 @@ TEST(ClientFailures, UnreachableServerIsExitCode2) {
   }
 }
 
+// A server that has stopped leaves its IOR file behind: the message names
+// the file and the address in it, not the IOR's hundreds of hex digits.
+TEST(ClientFailures, AStaleIorFileIsNamedWithItsAddress) {
+  test_support::WorkDir dir;
+  test_support::ServerProcess server(dir);
+  const std::string port = server.corbaloc().substr(server.corbaloc().rfind(':') + 1);
+  const std::string address = "127.0.0.1:" + port.substr(0, port.find('/'));
+  ASSERT_EQ(server.Stop(), 0);
+  const std::string file = dir.File("Dravel5.ior").string();
+  const ClientRun run = RunClient({"--server", file, "providers"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_THAT(run.err, HasSubstr("cannot reach the server at " + address + ", named in the file " + file + " ("));
+  EXPECT_THAT(run.err, Not(HasSubstr("IOR:")));
+}
+
 TEST(ClientFailures, UsageIsExitCode1AndRunsNothing) {
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {"nosuch"}, {"archive", "0"}}) {
     const ClientRun run = RunClient(args);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_FALSE(run.err.empty());
   }
+  // A mistake in one command points to that command's help.
+  const ClientRun option = RunClient({"fetch", "Provider1", "--bogus"});
+  EXPECT_EQ(option.exit_code, 1);
+  EXPECT_EQ(option.err, "dravel-client: fetch has no option --bogus\n(dravel-client fetch --help describes the command)\n");
   const ClientRun help = RunClient({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_THAT(help.out, HasSubstr("Exit codes"));

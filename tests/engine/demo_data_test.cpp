@@ -178,6 +178,47 @@ TEST_F(DemoDataTest, ArchiveFolderOneHoldsTheEightArchivedTables) {
   }
 }
 
+// The capital letters that may begin a sentence, in UTF-8: A-Z, А-Я, Ё.
+bool BeginsWithACapital(const std::string& utf8) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  if (utf8.empty()) return false;
+  if (byte(0) >= 'A' && byte(0) <= 'Z') return true;
+  return utf8.size() > 1 && byte(0) == 0xD0 && ((byte(1) >= 0x90 && byte(1) <= 0xAF) || byte(1) == 0x81);
+}
+
+TEST_F(DemoDataTest, TextsFitTheirFieldsAndNotesAreWholeSentences) {
+  for (const char* file : {"DB/dravel.sqlite", "DBU/dravel.sqlite"}) {
+    testing::RawDb db(temp_->path() / file);
+    std::stringstream tables(db.Text("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'"));
+    std::string table;
+    while (std::getline(tables, table, ',')) {
+      // "name:width" of each VARCHAR(width) column.
+      std::stringstream columns(db.Text(
+          "SELECT group_concat(name || ':' || substr(type, 9, length(type) - 9)) FROM pragma_table_info('" + table +
+          "') WHERE type LIKE 'VARCHAR(%)'"));
+      std::string column;
+      while (std::getline(columns, column, ',')) {
+        const std::string name = column.substr(0, column.find(':'));
+        const int width = std::stoi(column.substr(column.find(':') + 1));
+        const std::string longest =
+            db.Text("SELECT coalesce(max(length(\"" + name + "\")), 0) FROM \"" + table + "\"");
+        EXPECT_LE(std::stoi(longest), width) << file << " " << table << "." << name;
+      }
+    }
+  }
+  // A student's note reads as one: it neither begins nor ends mid-sentence.
+  testing::RawDb dbu(temp_->path() / "DBU/dravel.sqlite");
+  std::stringstream notes(dbu.Text("SELECT group_concat(PRIM, char(10)) FROM STUDENT WHERE PRIM IS NOT NULL"));
+  std::string note;
+  int count = 0;
+  while (std::getline(notes, note)) {
+    ++count;
+    EXPECT_TRUE(BeginsWithACapital(note)) << note;
+    EXPECT_EQ(note.back(), '.') << note;
+  }
+  EXPECT_GT(count, 0);
+}
+
 TEST_F(DemoDataTest, TheSameArgumentsGiveTheSameData) {
   testing::TempDir again;
   demo::BuildDemo(again.path(), 25);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,33 @@ using namespace std::chrono_literals;
 
 // Generous liveness bound for a start or an end under the sanitizers.
 constexpr auto kPatience = 60s;
+
+// Sets an environment variable (unsets it for nullptr) for its lifetime; a
+// process started meanwhile inherits it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
 
 class Dravel5ProcessTest : public ::testing::Test {
  protected:
@@ -115,6 +143,43 @@ TEST_F(Dravel5ProcessTest, SigtermClosesTheWindowAndExitsWithZero) {
   ASSERT_NE(status, -1) << "still running";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << Stderr();
   EXPECT_EQ(WEXITSTATUS(status), 0) << Stderr();
+}
+
+// Without XDG_RUNTIME_DIR (a service, su) Qt would warn and fall back to a
+// guessable /tmp/runtime-USER: the server makes a private one, and removes it
+// at its end. A runtime directory the environment names is left alone.
+TEST_F(Dravel5ProcessTest, APrivateRuntimeDirectoryStandsInForAMissingOne) {
+  const dravel::test_support::TempDir tmp{"dravel5-tmpdir"};
+  const dravel::test_support::TempDir given{"dravel5-xdg"};
+  struct Case {
+    const char* runtime_dir;  // nullptr: unset
+    int made;                 // private directories made in TMPDIR while it runs
+  };
+  const Case cases[] = {{nullptr, 1}, {"", 1}, {given.path().c_str(), 0}};
+  for (const Case& c : cases) {
+    const std::string label = c.runtime_dir == nullptr ? "unset" : c.runtime_dir;
+    {
+      const ScopedEnv runtime_dir("XDG_RUNTIME_DIR", c.runtime_dir);
+      const ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+      Start({"-ORBendPoint", "giop:tcp:127.0.0.1:0"});
+    }
+    ASSERT_TRUE(WaitForFile("Dravel5.ior")) << Stderr();
+
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(tmp.path())) {
+      if (entry.path().filename().string().rfind("dravel5-runtime-", 0) == 0) made.push_back(entry.path());
+    }
+    ASSERT_EQ(static_cast<int>(made.size()), c.made) << label;
+    for (const fs::path& dir : made) {
+      EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all) << label;
+    }
+    ASSERT_EQ(kill(pid_, SIGTERM), 0);
+    const int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Stderr();
+    EXPECT_EQ(Stderr().find("XDG_RUNTIME_DIR"), std::string::npos) << label << "\n" << Stderr();
+    for (const fs::path& dir : made) EXPECT_FALSE(fs::exists(dir)) << label;  // removed at the end
+    fs::remove(dir_ / "Dravel5.ior");
+  }
 }
 
 TEST_F(Dravel5ProcessTest, EndpointInUseEndsTheStartWithOne) {

@@ -1,6 +1,7 @@
 // The console window's design: names, captions, menu order, places, sizes,
 // fonts and the text area's behaviour.
 #include <QApplication>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
@@ -77,6 +78,14 @@ TEST_F(LayoutTest, LabelsHaveTheirPlacesAndFonts) {
   EXPECT_EQ(label1->pos(), QPoint(80, 0));
   EXPECT_EQ(label1->font().pixelSize(), 16);
   EXPECT_TRUE(label1->font().bold());
+  // MS Sans Serif is not in Debian: Wine's Tahoma (fonts-wine) stands in,
+  // at the designed heights and weights.
+  for (const QWidget* widget : std::initializer_list<const QWidget*>{label2, label1, Memo()}) {
+    const QFontInfo face(widget->font());
+    EXPECT_EQ(face.family(), "Tahoma") << widget->objectName().toStdString();
+    EXPECT_EQ(face.pixelSize(), widget->font().pixelSize()) << widget->objectName().toStdString();
+    EXPECT_EQ(face.bold(), widget->font().bold()) << widget->objectName().toStdString();
+  }
   // Both take the window's background.
   EXPECT_FALSE(label1->autoFillBackground());
   EXPECT_FALSE(label2->autoFillBackground());

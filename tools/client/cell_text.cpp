@@ -40,7 +40,7 @@ std::string ValueForm(const FieldDef& field, const Variant& value) {
 std::string TableText(const FieldDef& field, const Variant& value) {
   if ((field.kind == FieldKind::kGraphic || field.kind == FieldKind::kBlob) &&
       value.kind() == Variant::Kind::kBytes) {
-    return "<" + std::to_string(value.bytes().size()) + " bytes>";
+    return ValueText(value);  // "<N bytes>"
   }
   return OneLine(ValueForm(field, value));
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace dravel::client {
 
@@ -19,6 +21,17 @@ enum ExitCode {
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A wrong command line within one command's arguments or options; the
+// message then points to that command's help.
+class CommandUsageError : public UsageError {
+ public:
+  CommandUsageError(const std::string& what, std::string command) : UsageError(what), command_(std::move(command)) {}
+  const std::string& command() const { return command_; }
+
+ private:
+  std::string command_;
 };
 
 // A command that could not be carried out on this side: a file that cannot

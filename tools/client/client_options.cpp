@@ -83,12 +83,17 @@ ClientOptions ParseClientArgs(const std::vector<std::string>& argv) {
     const CommandSpec* command = FindCommand(argv[i]);
     if (command == nullptr) throw UsageError("unknown command: " + argv[i]);
     bool help = false;
-    CommandArgs parsed = ParseCommandArgs(*command, args, help);
+    CommandArgs parsed;
+    try {
+      parsed = ParseCommandArgs(*command, args, help);
+      if (!help && command->check != nullptr) command->check(parsed);
+    } catch (const UsageError& failure) {
+      throw CommandUsageError(failure.what(), command->name);
+    }
     if (help) {
       options.help = CommandHelp(*command);
       return options;
     }
-    if (command->check != nullptr) command->check(parsed);
     options.invocations.push_back({command, std::move(parsed)});
     i = end + 1;
     if (end + 1 == argv.size()) throw UsageError("a command is missing after the last \"--\"");

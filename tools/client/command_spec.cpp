@@ -51,6 +51,14 @@ bool LooksLikeOption(const std::string& arg) {
   return true;
 }
 
+// "--where FIELD VALUE": a FIELD=VALUE option whose value lacks its "=" and
+// is followed by an argument, which was meant to be its value.
+bool IsSplitPair(const OptionSpec& option, const std::string& value, std::span<const std::string> rest) {
+  if (std::string_view(option.value).find('=') == std::string_view::npos) return false;
+  if (value.find('=') != std::string::npos || rest.empty()) return false;
+  return rest.front() != "--" && !LooksLikeOption(rest.front());
+}
+
 }  // namespace
 
 CommandArgs ParseCommandArgs(const CommandSpec& syntax, std::span<const std::string> args, bool& help) {
@@ -78,7 +86,12 @@ CommandArgs ParseCommandArgs(const CommandSpec& syntax, std::span<const std::str
       parsed.options.emplace_back(name, arg.substr(equals + 1));
     } else {
       if (i + 1 >= args.size()) throw UsageError(command + ": " + name + " needs " + option->value);
-      parsed.options.emplace_back(name, args[++i]);
+      const std::string& value = args[++i];
+      if (IsSplitPair(*option, value, args.subspan(i + 1))) {
+        throw UsageError(command + ": " + name + " takes " + option->value + " as one argument: write " + name + " " +
+                         value + "=" + args[i + 1] + ", not " + name + " " + value + " " + args[i + 1]);
+      }
+      parsed.options.emplace_back(name, value);
     }
   }
   const int count = static_cast<int>(parsed.positional.size());

@@ -25,27 +25,36 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-std::string Unreachable(const std::string& address, const CORBA::Exception& failure) {
-  return "cannot reach the server at " + address + " (" + Describe(failure) +
+// An IOR is some hundred hex digits: the address it names stands for it,
+// with the file it came from.
+std::string Unreachable(const ServerAddress& address, const std::string& endpoint, const CORBA::Exception& failure) {
+  const std::string in_file = address.file.empty() ? "" : " in the file " + address.file;
+  if (address.reference.starts_with("IOR:") && endpoint.empty()) {
+    return "the IOR" + in_file + " cannot be read, or names no TCP address (" + Describe(failure) + ")";
+  }
+  std::string where = address.reference.starts_with("IOR:") ? endpoint : address.reference;
+  if (!address.file.empty()) where += ", named" + in_file;
+  return "cannot reach the server at " + where + " (" + Describe(failure) +
          "); is Dravel5 running there? (--server, DRAVEL_SERVER)";
 }
 
 int RunAll(const ClientOptions& options) {
-  std::string address;
+  ServerAddress address;
   try {
     address = ResolveServer(options.server);
   } catch (const std::exception& failure) {
     return Fail(kExitUnreachable, failure.what());
   }
   std::unique_ptr<ServerSession> session;
+  std::string endpoint;
   try {
-    session = std::make_unique<ServerSession>(options.orb_args, address, options.instance);
+    session = std::make_unique<ServerSession>(options.orb_args, address.reference, options.instance, &endpoint);
   } catch (const CORBA::Exception& failure) {
     if (CORBA::INITIALIZE::_downcast(&failure) != nullptr) {
       return Fail(kExitUsage, "omniORB cannot start with these -ORB options (" + Describe(failure) + ")");
     }
     if (IsUnreachable(failure) || CORBA::BAD_PARAM::_downcast(&failure) != nullptr) {
-      return Fail(kExitUnreachable, Unreachable(address, failure));
+      return Fail(kExitUnreachable, Unreachable(address, endpoint, failure));
     }
     return Fail(kExitFailed, "the server did not make a server object: " + Describe(failure));
   }
@@ -90,6 +99,10 @@ int main(int argc, char** argv) {
   ClientOptions options;
   try {
     options = ParseClientArgs(std::vector<std::string>(argv, argv + argc));
+  } catch (const CommandUsageError& failure) {
+    std::cerr << "dravel-client: " << failure.what() << "\n(dravel-client " << failure.command()
+              << " --help describes the command)\n";
+    return kExitUsage;
   } catch (const UsageError& failure) {
     std::cerr << "dravel-client: " << failure.what() << "\n(dravel-client --help lists the commands)\n";
     return kExitUsage;

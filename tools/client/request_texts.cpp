@@ -39,9 +39,9 @@ std::string AnnounceText(std::string_view address, bool marked) {
   return std::string(marked ? kMarkedAnnounceCode : kAnnounceCode) + Utf8ToCp1251(address);
 }
 
-std::string ArchiveText(std::string_view folder) { return "+" + std::to_string(Folder(folder, 1)); }
+std::string ArchiveText(std::string_view folder) { return std::string("+").append(std::to_string(Folder(folder, 1))); }
 
-std::string RestoreText(std::string_view folder) { return "-" + std::to_string(Folder(folder, 0)); }
+std::string RestoreText(std::string_view folder) { return std::string("-").append(std::to_string(Folder(folder, 0))); }
 
 NumberPair ParsePair(std::string_view text) {
   const std::size_t colon = text.find(':');

@@ -1,10 +1,15 @@
 #include "client/server_session.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "corba/iiop_address.h"
 
 namespace dravel::client {
 
@@ -36,21 +41,49 @@ std::string Trimmed(std::string text) {
   return text.substr(start);
 }
 
+// "HOST:PORT" of the reference's first IIOP profile ("[HOST]:PORT" for
+// IPv6); empty when it has none.
+std::string HostPort(CORBA::Object_ptr reference) {
+  const std::optional<corba::IiopAddress> address = corba::FirstIiopAddress(reference);
+  if (!address) return "";
+  const bool ipv6 = address->host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + address->host + "]" : address->host) + ":" + std::to_string(address->port);
+}
+
+// A damaged IOR text makes omniORB throw MARSHAL, as a damaged reply would:
+// reported as the bad reference it is.
+CORBA::Object_ptr ReadReference(CORBA::ORB_ptr orb, const std::string& address) {
+  try {
+    return orb->string_to_object(address.c_str());
+  } catch (const CORBA::MARSHAL& failure) {
+    throw CORBA::BAD_PARAM(failure.minor(), CORBA::COMPLETED_NO);
+  }
+}
+
 }  // namespace
 
-std::string ResolveServer(const std::optional<std::string>& server) {
+ServerAddress ResolveServer(const std::optional<std::string>& server) {
   std::string given;
   if (server) {
     given = *server;
   } else if (const char* env = std::getenv("DRAVEL_SERVER"); env != nullptr && *env != '\0') {
     given = env;
   } else {
-    return kDefaultServer;
+    return {kDefaultServer, ""};
   }
-  if (IsReferenceText(given)) return given;
+  if (IsReferenceText(given)) return {given, ""};
+  std::error_code error;
+  if (std::filesystem::is_directory(given, error)) {
+    throw std::runtime_error("cannot read the IOR file " + given + ": it is a directory (name the Dravel5.ior in it)");
+  }
   std::ifstream in(given, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the IOR file " + given);
-  return Trimmed(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  if (!in) throw std::runtime_error("cannot read the IOR file " + given + ": " + std::strerror(errno));
+  std::string text = Trimmed(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  if (in.bad()) throw std::runtime_error("cannot read the IOR file " + given);
+  if (!IsReferenceText(text)) {
+    throw std::runtime_error("the file " + given + " holds no IOR (nor a corbaloc: or corbaname: address)");
+  }
+  return {std::move(text), given};
 }
 
 bool IsUnreachable(const CORBA::Exception& failure) {
@@ -73,11 +106,12 @@ std::string Describe(const CORBA::Exception& failure) {
 }
 
 ServerSession::ServerSession(const std::vector<std::string>& orb_args, const std::string& address,
-                             const std::string& instance)
+                             const std::string& instance, std::string* endpoint)
     : args_(ClientOrbArgs(orb_args)) {
   orb_ = CORBA::ORB_init(args_.argc(), args_.argv());
   try {
-    CORBA::Object_var reference = orb_->string_to_object(address.c_str());
+    CORBA::Object_var reference = ReadReference(orb_, address);
+    if (endpoint != nullptr) *endpoint = HostPort(reference);
     // Unchecked: the first call on it shows soon enough whether it is a factory.
     Dravel5::DravelFactory_var factory = Dravel5::DravelFactory::_unchecked_narrow(reference);
     if (CORBA::is_nil(factory)) throw CORBA::INV_OBJREF(0, CORBA::COMPLETED_NO);

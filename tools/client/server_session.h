@@ -10,10 +10,17 @@
 
 namespace dravel::client {
 
+// Where the factory is: the reference text, and the file it was read from.
+struct ServerAddress {
+  std::string reference;  // a corbaloc:, corbaname:, IOR: or file: text
+  std::string file;       // empty when the text was given as it is
+};
+
 // The factory's address: `server` (a corbaloc/IOR text, or the path of a file
 // holding one), else $DRAVEL_SERVER, else the local server's default.
-// Throws std::runtime_error when a named file cannot be read.
-std::string ResolveServer(const std::optional<std::string>& server);
+// Throws std::runtime_error when a named file cannot be read or holds no
+// reference.
+ServerAddress ResolveServer(const std::optional<std::string>& server);
 
 // A failure that means the server cannot be reached (not there, gone, or the
 // reference is no good), as opposed to a call that failed on it.
@@ -26,8 +33,11 @@ class ServerSession {
   // Starts the ORB with `orb_args` (argv[0] first) plus what a client of this
   // server needs (idle connections kept open, large messages, Windows-1251),
   // then asks the factory at `address` for a server object.
-  // Throws CORBA exceptions.
-  ServerSession(const std::vector<std::string>& orb_args, const std::string& address, const std::string& instance);
+  // Throws CORBA exceptions. `endpoint`, when given, is set to the HOST:PORT
+  // the reference names as soon as that is known, so that a failure to
+  // reach it can name it.
+  ServerSession(const std::vector<std::string>& orb_args, const std::string& address, const std::string& instance,
+                std::string* endpoint = nullptr);
   // Shuts the ORB down; its connections close, and the server releases the object.
   ~ServerSession();
   ServerSession(const ServerSession&) = delete;

@@ -63,7 +63,7 @@ std::string ValueText(const Variant& value) {
     case Kind::kBoolean: return value.boolean() ? "True" : "False";
     case Kind::kString: return Cp1251ToUtf8(value.string());
     case Kind::kWideString: return Utf16ToUtf8(value.wide_string());
-    case Kind::kBytes: return "<" + std::to_string(value.bytes().size()) + " bytes>";
+    case Kind::kBytes: return std::string("<").append(std::to_string(value.bytes().size())).append(" bytes>");
     case Kind::kArray: {
       std::string text = "[";
       for (std::size_t i = 0; i < value.array().size(); ++i) {
