@@ -1,21 +1,25 @@
 // dravel-demo: builds a working directory for the server with sample data.
 //
 //   dravel-demo [--b0-rows N] DIR
+//   dravel-demo --empty DIR
 //
 // See demo_builder.h for what DIR receives. --b0-rows sets the number of
-// rows of B0 (default 60), for benchmarks.
+// rows of B0 (default 60), for benchmarks. --empty makes what is missing of a
+// working directory without rows instead (empty_builder.h): the package's
+// installation runs it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "demo_builder.h"
+#include "empty_builder.h"
 #include "platform/cp1251.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: dravel-demo [--b0-rows N] DIR\n");
+  std::fprintf(stderr, "usage: dravel-demo [--b0-rows N] DIR\n       dravel-demo --empty DIR\n");
   return 2;
 }
 
@@ -23,12 +27,15 @@ int Usage() {
 
 int main(int argc, char** argv) {
   int b0_rows = 60;
+  bool empty = false;
   std::string target;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--b0-rows" && i + 1 < argc) {
       b0_rows = std::atoi(argv[++i]);
       if (b0_rows < 1) return Usage();
+    } else if (arg == "--empty") {
+      empty = true;
     } else if (target.empty() && arg.rfind("--", 0) != 0) {
       target = arg;
     } else {
@@ -37,6 +44,11 @@ int main(int argc, char** argv) {
   }
   if (target.empty()) return Usage();
   try {
+    if (empty) {
+      dravel::demo::BuildEmpty(target);
+      std::printf("dravel-demo: %s ready (no rows)\n", target.c_str());
+      return 0;
+    }
     auto started = std::chrono::steady_clock::now();
     dravel::demo::BuildDemo(target, b0_rows);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
