@@ -18,9 +18,29 @@
 
 namespace {
 
+constexpr char kUsage[] = "usage: dravel-demo [--b0-rows N] DIR\n       dravel-demo --empty DIR\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: dravel-demo [--b0-rows N] DIR\n       dravel-demo --empty DIR\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "\n"
+      "Makes DIR a working directory for the Dravel5 server: dir.txt, engine.conf,\n"
+      "Registr.txt, List.txt and the databases DB/ and DBU/ with archive folder 1\n"
+      "of each.\n"
+      "\n"
+      "Options:\n"
+      "  --b0-rows N   fill the tables with sample data, N rows in B0 (default 60);\n"
+      "                existing databases in DIR are replaced\n"
+      "  --empty       make only what is missing in DIR, every table without rows;\n"
+      "                existing files and databases stay as they are\n"
+      "  -h, --help    print this text and exit\n",
+      stdout);
+  return 0;
 }
 
 }  // namespace
@@ -34,6 +54,8 @@ int main(int argc, char** argv) {
     if (arg == "--b0-rows" && i + 1 < argc) {
       b0_rows = std::atoi(argv[++i]);
       if (b0_rows < 1) return Usage();
+    } else if (arg == "--help" || arg == "-h") {
+      return Help();
     } else if (arg == "--empty") {
       empty = true;
     } else if (target.empty() && arg.rfind("--", 0) != 0) {

@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth
   locales
+  help2man dpkg-dev debhelper fakeroot lintian adduser systemd man-db
 )
 
 "$(dirname "$0")/install-packages.sh" "${PACKAGES[@]}"
