@@ -17,45 +17,15 @@
 # directory, with its environment and its environment file.
 set -euo pipefail
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-# check DESCRIPTION COMMAND...: the command must succeed.
-check() {
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else fail "$what"; fi
-}
-
+# shellcheck source=throwaway_root.sh
+source "$(dirname "$0")/throwaway_root.sh"
 if [[ ${1:-} != --inside ]]; then
   [[ $# -eq 1 ]] || { echo "usage: $0 PACKAGE_DIR" >&2; exit 2; }
-  [[ $(id -u) -eq 0 ]] || fail "the test needs root (a mount namespace and chroot)"
-  shopt -s nullglob
-  debs=("$1"/dravel5_*.deb)
-  [[ ${#debs[@]} -eq 1 ]] || fail "expected one dravel5_*.deb in $1 (scripts/package.sh builds it), found ${#debs[@]}"
-  deb="$(realpath "${debs[0]}")"
-  echo "package: $deb"
-  lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian reports errors or warnings"
-  echo "ok: lintian"
-  scratch="$(mktemp -d "${TMPDIR:-/tmp}/dravel5-root.XXXXXX")"
-  status=0
-  unshare --mount --propagation private -- "$0" --inside "$deb" "$scratch" || status=$?
-  rmdir "$scratch"
-  exit "$status"
+  outside_namespace "$0" "$1" lint
 fi
-
 DEB=$2
 T=$3
-# Everything below lives in this namespace's mounts, which go with it.
-mount -t tmpfs tmpfs "$T"
-mkdir "$T/upper" "$T/work" "$T/root"
-mount -t overlay overlay -o "lowerdir=/,upperdir=$T/upper,workdir=$T/work" "$T/root"
-R="$T/root"
-mount -t proc proc "$R/proc"
-mount --rbind /dev "$R/dev"
-mount -t tmpfs tmpfs "$R/run"
-mount -t tmpfs tmpfs "$R/tmp"
+throwaway_root "$T"
 
 server_pid=""
 stop_server_on_exit() {
@@ -63,8 +33,6 @@ stop_server_on_exit() {
 }
 trap stop_server_on_exit EXIT
 
-# in_root COMMAND...: runs in the root with a clean environment.
-in_root() { chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"; }
 # owner_mode PATH: "user:group mode" of PATH in the root.
 owner_mode() { in_root stat -c '%U:%G %a' "$1"; }
 # table_rows DATABASE: "TABLE=ROWS" for each table of the SQLite file, sorted.
@@ -74,11 +42,6 @@ table_rows() {
     echo "$table=$(in_root sqlite3 "$1" "SELECT count(*) FROM \"$table\"")"
   done
 }
-
-# A machine that has had the package already: start from none in the root.
-if in_root dpkg-query -W dravel5 >/dev/null 2>&1; then in_root dpkg --purge dravel5 >/dev/null; fi
-if in_root getent passwd dravel >/dev/null; then in_root userdel dravel; fi
-if in_root getent group dravel >/dev/null; then in_root groupdel dravel; fi
 
 # --- Installation ---------------------------------------------------------
 cp "$DEB" "$R/tmp/"
@@ -225,6 +188,20 @@ check "the upgrade keeps the user" test "$(in_root id -u dravel)" = "$uid"
 start_server
 check "the upgraded server serves the kept row" grep -q 'Kept' <<<"$(client fetch Provider1 --where P0=7)"
 stop_server
+
+# --- The locale the service runs in ----------------------------------------
+# DRAVEL5_LOCALE  ru_RU installed  LANG
+while read -r chosen has_ru expected; do
+  [[ $has_ru == no ]] && in_root localedef --delete-from-archive ru_RU.utf8 2>/dev/null
+  env_args=()
+  [[ $chosen != - ]] && env_args=("DRAVEL5_LOCALE=$chosen")
+  got="$(in_root env "${env_args[@]}" LC_TIME=POSIX /usr/libexec/dravel5/dravel5-locale sh -c 'echo "$LANG ${LC_ALL:-} ${LC_TIME:-}"')"
+  check "DRAVEL5_LOCALE=$chosen, ru_RU installed: $has_ru -> LANG=$expected" test "$got" = "$expected  "
+done <<'END'
+de_DE.UTF-8  yes  de_DE.UTF-8
+-            yes  ru_RU.UTF-8
+-            no   C.UTF-8
+END
 
 # --- Removal and purge -----------------------------------------------------
 in_root dpkg --remove dravel5 >/dev/null || fail "dpkg --remove"
