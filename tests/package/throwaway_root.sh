@@ -32,6 +32,9 @@ throwaway_root() {
   mount --rbind /dev "$R/dev"
   mount -t tmpfs tmpfs "$R/run"
   mount -t tmpfs tmpfs "$R/tmp"
+  # A fresh machine lets packages start their services (a container image
+  # or an installation under way may forbid it here).
+  rm -f "$R/usr/sbin/policy-rc.d"
   if in_root dpkg-query -W dravel5 >/dev/null 2>&1; then in_root dpkg --purge dravel5 >/dev/null; fi
   if in_root getent passwd dravel >/dev/null; then in_root userdel dravel; fi
   if in_root getent group dravel >/dev/null; then in_root groupdel dravel; fi
