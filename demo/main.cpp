@@ -31,11 +31,10 @@ int Help() {
       "\n"
       "Makes DIR a working directory for the Dravel5 server: dir.txt, engine.conf,\n"
       "Registr.txt, List.txt and the databases DB/ and DBU/ with archive folder 1\n"
-      "of each.\n"
+      "of each. The tables hold sample data; databases already in DIR are replaced.\n"
       "\n"
       "Options:\n"
-      "  --b0-rows N   fill the tables with sample data, N rows in B0 (default 60);\n"
-      "                existing databases in DIR are replaced\n"
+      "  --b0-rows N   N rows of sample data in B0 (default 60)\n"
       "  --empty       make only what is missing in DIR, every table without rows;\n"
       "                existing files and databases stay as they are\n"
       "  -h, --help    print this text and exit\n",
@@ -47,12 +46,14 @@ int Help() {
 
 int main(int argc, char** argv) {
   int b0_rows = 60;
+  bool rows_given = false;
   bool empty = false;
   std::string target;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--b0-rows" && i + 1 < argc) {
       b0_rows = std::atoi(argv[++i]);
+      rows_given = true;
       if (b0_rows < 1) return Usage();
     } else if (arg == "--help" || arg == "-h") {
       return Help();
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (target.empty()) return Usage();
+  if (target.empty() || (empty && rows_given)) return Usage();
   try {
     if (empty) {
       dravel::demo::BuildEmpty(target);
