@@ -7,6 +7,7 @@
 #include "platform/cp1251.h"
 #include "platform/fs_path.h"
 #include "platform/text_lines.h"
+#include "working_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -21,12 +22,8 @@ void RemoveDatabase(const fs::path& dir) {
 }
 
 void WriteTexts(const fs::path& dir) {
-  std::string db = FromFsPath(dir / "DB") + "/";
-  std::string dbu = FromFsPath(dir / "DBU") + "/";
-  WriteLinesFile(FromFsPath(dir / "dir.txt"), {db, dbu});
-  WriteLinesFile(FromFsPath(dir / "engine.conf"),
-                 {"# Database aliases of the engine: ALIAS=directory (relative to this file).", "DB=DB/",
-                  "DBU=DBU/"});
+  WriteLinesFile(FromFsPath(dir / "dir.txt"), DirTxtLines(dir));
+  WriteLinesFile(FromFsPath(dir / "engine.conf"), EngineConfLines());
   WriteLinesFile(FromFsPath(dir / "Registr.txt"),
                  {W1251("127.0.0.1/SRV Сервер, локальный клиент"), W1251("192.168.0.11/ADM Администратор каб.101"),
                   W1251("192.168.0.12/DEK Деканат каб.205"), W1251("192.168.0.13/MET Методист каб.207"),

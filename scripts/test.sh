@@ -9,6 +9,8 @@ SANITIZE="${DRAVEL_SANITIZE:-address}"
 BUILD="build/test-${SANITIZE}"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVEL_SANITIZE="$SANITIZE" -DDRAVEL_TESTS=ON
 cmake --build "$BUILD" -j "$(nproc)"
+# The Debian package, which the test package_install installs into a throw-away root.
+scripts/package.sh
 export QT_QPA_PLATFORM=offscreen
 # The same texts and dates on every machine (docs/TESTING.md, "Chance").
 export LC_ALL=C.UTF-8 TZ=UTC

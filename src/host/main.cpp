@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <clocale>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "host/log_level_option.h"
 #include "host/quit_signals.h"
 #include "host/runtime_dir.h"
+#include "host/server_usage.h"
 #include "host/start_up.h"
 #include "platform/fs_path.h"
 #include "remote/dravel.h"
@@ -35,6 +37,11 @@ std::unique_ptr<dravel::AppServer> NewServerObject() { return std::make_unique<d
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything starts: no window, no ORB, no working directory needed.
+  if (dravel::AsksForHelp(std::vector<std::string>(argv, argv + argc))) {
+    std::fputs(dravel::ServerUsage().c_str(), stdout);
+    return 0;
+  }
   std::setlocale(LC_ALL, "");
   // Before any thread starts, so that every thread inherits the mask.
   dravel::BlockQuitSignals();

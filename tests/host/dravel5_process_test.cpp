@@ -68,8 +68,8 @@ class Dravel5ProcessTest : public ::testing::Test {
     }
   }
 
-  // Starts Dravel5 in the test's directory with `args`; its standard error
-  // goes to the file "stderr" there.
+  // Starts Dravel5 in the test's directory with `args`; its standard output
+  // and error go to the files "stdout" and "stderr" there.
   void Start(const std::vector<std::string>& args) {
     std::vector<std::string> all = {DRAVEL5_BINARY};
     all.insert(all.end(), args.begin(), args.end());
@@ -77,14 +77,16 @@ class Dravel5ProcessTest : public ::testing::Test {
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string dir = dir_.string();
+    const std::string out = (dir_ / "stdout").string();
     const std::string err = (dir_ / "stderr").string();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       // Only async-signal-safe calls between fork and exec.
+      int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0 || dup2(fd, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+      if (out_fd < 0 || dup2(out_fd, 1) < 0 || fd < 0 || dup2(fd, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
       execv(argv[0], argv.data());
       _exit(127);
     }
@@ -255,6 +257,34 @@ TEST_F(Dravel5ProcessTest, TheLogLevelOptionStandsBesideTheOrbOptions) {
   Start({"--log-level=quiet", "-ORBendPoint", "giop:tcp:127.0.0.1:0", "--log-level", "calls", "-ORBtraceFile",
          "--log-level"});
   EXPECT_TRUE(WaitForFile("Dravel5.ior")) << Stderr();
+}
+
+// --help prints the usage text (which the man page is made from) and ends
+// with code 0 before anything starts: no ORB, no window, no Dravel5.ior. As
+// the value of an ORB option it is the ORB's.
+TEST_F(Dravel5ProcessTest, HelpPrintsTheUsageAndStartsNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* output;  // on standard output for code 0, else on standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: Dravel5 [OPTION]... [-ORBoption VALUE]..."},
+      {{"-h"}, 0, "  --log-level LEVEL"},
+      {{"--log-level", "calls", "--help", "-ORBendPoint", "giop:tcp:127.0.0.1:0"}, 0, "-ORB option goes to omniORB"},
+      {{"-ORBendPoint", "--help"}, 1, "Dravel5: Cannot start the ORB"},
+  };
+  for (const Case& c : cases) {
+    Start(c.args);
+    const int status = Wait();
+    ASSERT_NE(status, -1) << "still running";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args.back();
+    std::ifstream out_file(dir_ / (c.code == 0 ? "stdout" : "stderr"));
+    const std::string out((std::istreambuf_iterator<char>(out_file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(out.find(c.output), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir_ / "Dravel5.ior"));
+  }
 }
 
 }  // namespace

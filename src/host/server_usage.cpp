@@ -1,0 +1,55 @@
+#include "host/server_usage.h"
+
+#include <string_view>
+
+namespace dravel {
+
+namespace {
+
+// One line an option; an option added to the server adds its line here.
+constexpr std::string_view kOptions[] = {
+    "  --log-level LEVEL     how much the log of calls on standard error says:\n"
+    "                        quiet, failures (the default) or calls\n",
+    "  -h, --help            print this text and exit\n",
+};
+
+}  // namespace
+
+std::string ServerUsage() {
+  std::string text =
+      "usage: Dravel5 [OPTION]... [-ORBoption VALUE]...\n"
+      "\n"
+      "Dravel5, the application server of the records system: serves the\n"
+      "DravelFactory object over CORBA and shows the console window (offscreen\n"
+      "when QT_QPA_PLATFORM=offscreen). It works in the directory it is started\n"
+      "in: dir.txt, engine.conf, Registr.txt and List.txt there; it writes the\n"
+      "factory's IOR to Dravel5.ior there.\n"
+      "\n"
+      "Options:\n";
+  for (std::string_view option : kOptions) text += option;
+  text +=
+      "\n"
+      "Every -ORB option goes to omniORB unchanged; without -ORBendPoint the\n"
+      "server listens on port 5905 of every interface (giop:tcp::5905), e.g.\n"
+      "  -ORBendPoint giop:tcp:127.0.0.1:5905   this machine only\n"
+      "  -ORBInitRef NameService=corbaloc::1.2@HOST:2809/NameService\n"
+      "                                         bind DravelFactory in a naming service\n"
+      "\n"
+      "SIGTERM or SIGINT closes the window and ends the server (exit code 0);\n"
+      "SIGUSR1 writes the number of connected clients to standard error.\n"
+      "Exit code 1: the start failed (the reason is on standard error).\n";
+  return text;
+}
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i].starts_with("-ORB")) {
+      ++i;  // its value
+    } else if (args[i] == "--help" || args[i] == "-h") {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace dravel
