@@ -15,7 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth
   locales
-  help2man dpkg-dev debhelper fakeroot lintian adduser systemd man-db
+  help2man dpkg-dev debhelper fakeroot lintian adduser systemd systemd-container man-db
 )
 
 export SETUP_LOG="${SETUP_LOG:-$(cd "$(dirname "$0")/.." && pwd)/build/setup.log}"
