@@ -22,9 +22,9 @@ std::string HostText(const std::string& host) {
   return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
-}  // namespace
-
-std::optional<IiopAddress> FirstTlsAddress(CORBA::Object_ptr object) {
+// The address of the first IIOP profile for which `port_of` finds a port.
+template <typename PortOf>
+std::optional<IiopAddress> FirstAddress(CORBA::Object_ptr object, PortOf port_of) {
   if (CORBA::is_nil(object)) return std::nullopt;
   omniIOR_var ior = object->_PR_getobj()->_getIOR();
   const IOP::TaggedProfileList& profiles = ior->iopProfiles();
@@ -32,18 +32,26 @@ std::optional<IiopAddress> FirstTlsAddress(CORBA::Object_ptr object) {
     if (profiles[i].tag != IOP::TAG_INTERNET_IOP) continue;
     IIOP::ProfileBody body;
     IIOP::unmarshalProfile(profiles[i], body);
-    for (CORBA::ULong c = 0; c < body.components.length(); ++c) {
-      if (std::optional<int> port = SslPort(body.components[c])) {
-        IiopAddress address;
-        address.host = static_cast<const char*>(body.address.host);
-        address.port = *port;
-        address.object_key.assign(reinterpret_cast<const char*>(body.object_key.get_buffer()),
-                                  body.object_key.length());
-        return address;
-      }
-    }
+    const std::optional<int> port = port_of(body);
+    if (!port) continue;
+    IiopAddress address;
+    address.host = static_cast<const char*>(body.address.host);
+    address.port = *port;
+    address.object_key.assign(reinterpret_cast<const char*>(body.object_key.get_buffer()), body.object_key.length());
+    return address;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<IiopAddress> FirstTlsAddress(CORBA::Object_ptr object) {
+  return FirstAddress(object, [](const IIOP::ProfileBody& body) -> std::optional<int> {
+    for (CORBA::ULong c = 0; c < body.components.length(); ++c) {
+      if (std::optional<int> port = SslPort(body.components[c])) return port;
+    }
+    return std::nullopt;
+  });
 }
 
 std::string TlsCorbalocUrl(const IiopAddress& address, const std::string& key) {
@@ -51,20 +59,7 @@ std::string TlsCorbalocUrl(const IiopAddress& address, const std::string& key) {
 }
 
 std::optional<IiopAddress> FirstIiopAddress(CORBA::Object_ptr object) {
-  if (CORBA::is_nil(object)) return std::nullopt;
-  omniIOR_var ior = object->_PR_getobj()->_getIOR();
-  const IOP::TaggedProfileList& profiles = ior->iopProfiles();
-  for (CORBA::ULong i = 0; i < profiles.length(); ++i) {
-    if (profiles[i].tag != IOP::TAG_INTERNET_IOP) continue;
-    IIOP::ProfileBody body;
-    IIOP::unmarshalProfile(profiles[i], body);
-    IiopAddress address;
-    address.host = static_cast<const char*>(body.address.host);
-    address.port = body.address.port;
-    address.object_key.assign(reinterpret_cast<const char*>(body.object_key.get_buffer()), body.object_key.length());
-    return address;
-  }
-  return std::nullopt;
+  return FirstAddress(object, [](const IIOP::ProfileBody& body) -> std::optional<int> { return body.address.port; });
 }
 
 std::string CorbalocUrl(const IiopAddress& address, const std::string& key) {
