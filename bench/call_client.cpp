@@ -15,7 +15,8 @@
 //       (kB).
 //
 // SERVER is the factory (IOR file or text), ECHO the echo server's; -ORB
-// options may follow anywhere.
+// options may follow anywhere. --tls-ca FILE makes every call go over TLS,
+// checked against that CA.
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +29,7 @@
 
 #include "Dravel5.hh"
 #include "bench_orb.h"
+#include "corba/tls_context.h"
 #include "corba/variant_any.h"
 #include "corba/wide_text.h"
 #include "echo.hh"
@@ -47,13 +49,15 @@ struct Options {
   int count = 1000;
   long pid = 0;
   bool fresh_orb = false;
+  std::string tls_ca;
   std::vector<std::string> orb_args;
 };
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: call_client calls|echo|connect|objects SERVER [--provider P] [--text SQL] [--seconds S]\n"
-               "         [--start-at UNIXMS] [--clients N] [--fresh-orb] [--count N] [--pid PID] [-ORBx v]...\n");
+               "         [--start-at UNIXMS] [--clients N] [--fresh-orb] [--count N] [--pid PID] [--tls-ca FILE]\n"
+               "         [-ORBx v]...\n");
   std::exit(2);
 }
 
@@ -84,6 +88,8 @@ Options Parse(int argc, char** argv) {
       o.count = std::atoi(value().c_str());
     } else if (arg == "--pid") {
       o.pid = std::atol(value().c_str());
+    } else if (arg == "--tls-ca") {
+      o.tls_ca = value();
     } else if (arg == "--fresh-orb") {
       o.fresh_orb = true;
     } else if (arg.rfind("--", 0) == 0) {
@@ -93,9 +99,20 @@ Options Parse(int argc, char** argv) {
     }
   }
   if (positional.size() != 2) Usage();
+  if (!o.tls_ca.empty()) o.orb_args.insert(o.orb_args.end(), {"-ORBclientTransportRule", "* ssl"});
   o.mode = positional[0];
   o.server = positional[1];
   return o;
+}
+
+// An ORB for one measurement; over TLS it needs a context of its own, since
+// the ORB that goes takes its context with it.
+BenchOrb NewOrb(const Options& o) {
+  corba::TlsFiles files;
+  files.ca_file = o.tls_ca;
+  files.verify_peer = !o.tls_ca.empty();
+  corba::InstallTlsContext(files);
+  return BenchOrb(o.orb_args);
 }
 
 CORBA::WChar* Wide(const std::string& utf8) { return corba::NewCorbaWide(Cp1251ToUtf16(Utf8ToCp1251(utf8))); }
@@ -117,7 +134,7 @@ CORBA::Long FetchAll(Dravel5::IDravel_ptr object, const CORBA::WChar* provider) 
 }
 
 double Calls(const Options& o) {
-  BenchOrb orb(o.orb_args);
+  BenchOrb orb = NewOrb(o);
   Dravel5::IDravel_var object = NewServerObject(orb, o.server);
   CORBA::WString_var provider = Wide(o.provider);
   CORBA::Any request;
@@ -129,7 +146,7 @@ double Calls(const Options& o) {
 }
 
 double Echo(const Options& o) {
-  BenchOrb orb(o.orb_args);
+  BenchOrb orb = NewOrb(o);
   CORBA::Object_var reference = orb.Resolve(o.server);
   DravelBench::Echo_var echo = DravelBench::Echo::_narrow(reference);
   if (CORBA::is_nil(echo)) throw std::runtime_error("not an Echo: " + o.server);
@@ -154,13 +171,13 @@ double Connect(const Options& o) {
   if (o.fresh_orb) {
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < o.clients; ++i) {
-      BenchOrb orb(o.orb_args);  // its connection closes, and the server lets the object go
+      BenchOrb orb = NewOrb(o);  // its connection closes, and the server lets the object go
       std::vector<Dravel5::IDravel_var> keep;
       ConnectOnce(orb, o.server, provider.in(), keep);
     }
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / o.clients;
   }
-  BenchOrb orb(o.orb_args);
+  BenchOrb orb = NewOrb(o);
   // The objects stay until the ORB goes: a server object lives as long as
   // its client's connection, which all of them share here.
   std::vector<Dravel5::IDravel_var> keep;
@@ -183,7 +200,7 @@ long ResidentKb(long pid) {
 // each, so that both of its database connections are open.
 double Objects(const Options& o) {
   if (o.pid <= 0) Usage();
-  BenchOrb orb(o.orb_args);
+  BenchOrb orb = NewOrb(o);
   CORBA::WString_var on_db = Wide("Provider1");
   CORBA::WString_var on_dbu = Wide("ProvTip");
   std::vector<Dravel5::IDravel_var> keep;

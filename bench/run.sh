@@ -80,11 +80,18 @@ DEMO=$WORK/demo
 "$BUILD/demo/dravel-demo" --b0-rows "$ROWS" "$DEMO" >>"$LOG"
 SQLITE_B0=$DEMO/DB/dravel.sqlite
 
+note "making test certificates"
+CERTS=$WORK/certs
+"$ROOT/scripts/make-test-certs.sh" "$CERTS" localhost >>"$LOG"
+
 note "starting Dravel5"
+# Plain TCP and TLS side by side: the plain figures go over the first, the
+# TLS rows compare the two.
 (
   cd "$DEMO"
   ulimit -n "$(ulimit -Hn)"  # every object holds its database files open
-  QT_QPA_PLATFORM=offscreen exec "$BUILD/src/host/Dravel5" -ORBendPoint giop:tcp:127.0.0.1:0
+  QT_QPA_PLATFORM=offscreen exec "$BUILD/src/host/Dravel5" -ORBendPoint giop:tcp:127.0.0.1:0 \
+    -ORBendPoint giop:ssl:127.0.0.1:0 --tls-cert "$CERTS/server.pem" --tls-key "$CERTS/server.key"
 ) >>"$LOG" 2>&1 &
 SERVER_PID=$!
 IOR=$DEMO/Dravel5.ior
@@ -110,6 +117,7 @@ echo 'SELECT 1;' >"$WORK/select1.sql"
 # ---- the commands compared ------------------------------------------------
 
 fetch_ours() { "$CLIENT" --server "$IOR" fetch AdHocProvider --csv; }
+fetch_tls() { "$CLIENT" --server "$IOR" --tls-ca "$CERTS/ca.pem" fetch AdHocProvider --csv; }
 fetch_pg() {
   "$PSQL" -X -q -h 127.0.0.1 -p "$PG_PORT" -U bench -d bench -c "\\copy $1 TO '/dev/null' WITH (FORMAT csv)"
 }
@@ -155,6 +163,19 @@ a_connect() {
   connect_fresh=$(figure "$CALLS" connect "$IOR" --clients "$((CLIENTS / 4))" --fresh-orb)
 }
 b_connect() { tps_connect=$(figure pgbench_tps "$WORK/select1.sql" -C -c 1 -T "$RUN_SECONDS"); }
+# TLS against plain TCP, to the same server: a fetch of B0, small calls, and
+# connecting with a new ORB (so a new connection and handshake) per client.
+TLS_CA=(--tls-ca "$CERTS/ca.pem")
+a_tls() {
+  f_tls=$(figure wall_seconds fetch_tls)
+  calls_tls=$(figure "$CALLS" calls "$IOR" --seconds "$RUN_SECONDS" "${TLS_CA[@]}")
+  connect_tls=$(figure "$CALLS" connect "$IOR" --clients "$((CLIENTS / 4))" --fresh-orb "${TLS_CA[@]}")
+}
+b_tls() {
+  f_plain=$(figure wall_seconds fetch_ours)
+  calls_plain=$(figure "$CALLS" calls "$IOR" --seconds "$RUN_SECONDS")
+  connect_plain=$(figure "$CALLS" connect "$IOR" --clients "$((CLIENTS / 4))" --fresh-orb)
+}
 
 # Runs the A and the B of one comparison one right after the other: A first
 # in odd rounds, B first in even ones, so that a drifting machine favours
@@ -172,13 +193,14 @@ wall_seconds fetch_pg b0_tuned >/dev/null
 wall_seconds fetch_sqlite >/dev/null
 
 declare -a A_CALLS A_CONNECT R_FETCH_PG R_FETCH_SQLITE R_FETCH_CPU_PG R_FETCH_CPU_SQLITE R_TUNED R_PG_SQLITE \
-  R_CALLS_PG R_CALLS_ECHO R_CALLS8 R_CONNECT R_CONNECT_FRESH
+  R_CALLS_PG R_CALLS_ECHO R_CALLS8 R_CONNECT R_CONNECT_FRESH R_TLS_FETCH R_TLS_CALLS R_TLS_CONNECT
 for round in $(seq "$ROUNDS"); do
   note "round $round of $ROUNDS"
   both a_fetch b_fetch
   both a_calls b_calls
   both a_calls8 b_calls8
   both a_connect b_connect
+  both a_tls b_tls
   A_CALLS+=("$calls")
   A_CONNECT+=("$connect")
   f_best=$(smaller "$f_pg" "$f_pgt")
@@ -196,6 +218,10 @@ for round in $(seq "$ROUNDS"); do
   # reconnection, so 1000 / TPS is its time per new connection and query.
   R_CONNECT+=("$(ratio "$connect" "$(awk -v t="$tps_connect" 'BEGIN { print 1000 / t }')")")
   R_CONNECT_FRESH+=("$(ratio "$connect_fresh" "$(awk -v t="$tps_connect" 'BEGIN { print 1000 / t }')")")
+  R_TLS_FETCH+=("$(ratio "$f_tls" "$f_plain")")
+  R_TLS_CALLS+=("$(ratio "$calls_tls" "$calls_plain")")
+  R_TLS_CONNECT+=("$(ratio "$connect_tls" "$connect_plain")")
+  note "  TLS/plain: fetch ${R_TLS_FETCH[-1]} calls ${R_TLS_CALLS[-1]} connect ${R_TLS_CONNECT[-1]}"
   note "  fetch ours/pg ${R_FETCH_PG[-1]} ours/sqlite ${R_FETCH_SQLITE[-1]}; calls ours/pgbench ${R_CALLS_PG[-1]}" \
     "ours/echo ${R_CALLS_ECHO[-1]}; 8 clients ${R_CALLS8[-1]}; connect ${R_CONNECT[-1]}"
 done
@@ -302,6 +328,10 @@ row() {  # what, A, B, ratios..., with target op and value as the last two
   row "Connecting, time per client" "CreateInstance + first fetch of Provider1, one process" \
     "pgbench -C (1000 / TPS)" "${R_CONNECT[@]}" "<=" 0.1
   row "same, a new ORB and connection per client" "same, --fresh-orb" "same" "${R_CONNECT_FRESH[@]}" "<=" -
+  row "Fetch all of B0 to CSV, time" "over TLS (--tls-ca)" "over plain TCP" "${R_TLS_FETCH[@]}" "<=" 1.3
+  row "Small calls, one client, calls/s" "over TLS" "over plain TCP" "${R_TLS_CALLS[@]}" ">=" 0.8
+  row "Connecting, a new ORB and connection per client, time" "over TLS (handshake included)" "over plain TCP" \
+    "${R_TLS_CONNECT[@]}" "<=" -
   echo
   echo "Memory: resident growth of the server per live server object with both database connections open"
   echo "($OBJECTS objects): $MEMORY_MB MB (target <= 1 MB: $(holds "$MEMORY_MB" "<=" 1))."

@@ -3,6 +3,8 @@
 #include <omniORB4/CORBA.h>
 #include <omniORB4/callHandle.h>
 #include <omniORB4/giopEndpoint.h>
+#include <omniORB4/sslContext.h>
+#include <omniORB4/sslConnection.h>
 #include <omniORB4/tcpConnection.h>
 #include <omniORB4/unixConnection.h>
 #include <arpa/inet.h>
@@ -14,6 +16,7 @@ namespace dravel::corba {
 int CallSocket(omniCallHandle& handle) {
   omni::giopConnection* connection = handle.connection();
   if (auto* tcp = dynamic_cast<omni::tcpConnection*>(connection)) return tcp->handle();
+  if (auto* tls = dynamic_cast<omni::sslConnection*>(connection)) return tls->handle();
   if (auto* unix_socket = dynamic_cast<omni::unixConnection*>(connection)) return unix_socket->handle();
   return -1;
 }

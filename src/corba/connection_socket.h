@@ -8,7 +8,7 @@ class omniCallHandle;
 
 namespace dravel::corba {
 
-// The socket of the call's client connection (TCP or Unix), or -1 for an
+// The socket of the call's client connection (TCP, TLS or Unix), or -1 for an
 // in-process call or another transport. Valid for the duration of the upcall.
 int CallSocket(omniCallHandle& handle);
 

@@ -35,6 +35,7 @@ CORBA::Boolean FactoryServant::_dispatch(omniCallHandle& handle) {
 
 Dravel5::IDravel_ptr FactoryServant::CreateInstance(const char* /*instance_name*/) {
   // The instance name only labels the object for the client; the server keeps none.
+  ServerObjects::Slot slot = objects_.Reserve();  // before the object, whose making is counted
   std::unique_ptr<AppServer> app;
   try {
     app = creator_();
@@ -42,7 +43,7 @@ Dravel5::IDravel_ptr FactoryServant::CreateInstance(const char* /*instance_name*
     throw CORBA::UNKNOWN(kEUnexpected, CORBA::COMPLETED_NO);
   }
   if (app == nullptr) throw CORBA::UNKNOWN(kEUnexpected, CORBA::COMPLETED_NO);
-  return objects_.Activate(std::move(app), t_factory_call_socket);
+  return objects_.Activate(std::move(app), t_factory_call_socket, std::move(slot));
 }
 
 }  // namespace dravel::corba

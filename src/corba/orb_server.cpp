@@ -16,6 +16,7 @@
 #include "corba/orb_log_capture.h"
 #include "corba/packet_message_limit.h"
 #include "corba/server_objects.h"
+#include "corba/tls_endpoint.h"
 #include "platform/errors.h"
 #include "platform/text_lines.h"
 
@@ -26,8 +27,8 @@ namespace {
 constexpr const char* kFactoryKey = "DravelFactory";
 
 // The server's ORB options, each added only when the command line lacks it.
-std::vector<OrbDefault> ServerDefaults() {
-  return {
+std::vector<OrbDefault> ServerDefaults(bool plain) {
+  std::vector<OrbDefault> defaults = {
       // every interface, port 5905
       {{"endPoint", "endPointNoPublish"}, "endPoint", "giop:tcp::5905"},
       // never close a client's connection for idleness: it would end its object
@@ -37,6 +38,8 @@ std::vector<OrbDefault> ServerDefaults() {
       {{"nativeCharCodeSet"}, "nativeCharCodeSet", "windows-1251"},
       {{"nativeWCharCodeSet"}, "nativeWCharCodeSet", "UTF-16"},
   };
+  if (!plain) defaults.erase(defaults.begin());
+  return defaults;
 }
 
 // glibc serves blocks above its mmap threshold with a fresh mmap and returns
@@ -77,7 +80,8 @@ void OnOwnThread(Work work) {
 
 class OrbServer::Impl {
  public:
-  Impl(int argc, char** argv, ObjectCreator creator, const std::string& ior_path, LogLevel log_level);
+  Impl(int argc, char** argv, ObjectCreator creator, const std::string& ior_path, LogLevel log_level,
+       const ServerSecurity& security);
   ~Impl();
 
   std::string corbaloc;
@@ -90,6 +94,7 @@ class OrbServer::Impl {
   OrbArgv args_;
   const std::string program_;  // for warnings: argv[0] without its directory
   const LogLevel log_level_;
+  const int max_objects_;
   const std::shared_ptr<ConnectionTracker> tracker_ = std::make_shared<ConnectionTracker>();
   CORBA::ORB_var orb_;
   std::unique_ptr<ServerObjects> objects_;
@@ -97,11 +102,19 @@ class OrbServer::Impl {
 };
 
 OrbServer::Impl::Impl(int argc, char** argv, ObjectCreator creator, const std::string& ior_path,
-                      LogLevel log_level)
-    : args_(WithOrbDefaults(std::vector<std::string>(argv, argv + argc), ServerDefaults())),
+                      LogLevel log_level, const ServerSecurity& security)
+    : args_(WithSecurityArgs(WithOrbDefaults(std::vector<std::string>(argv, argv + argc),
+                                             ServerDefaults(!security.no_plain)),
+                             security)),
       program_(ProgramName(argc > 0 ? argv[0] : nullptr)),
-      log_level_(log_level) {
+      log_level_(log_level),
+      max_objects_(security.max_objects) {
   TuneMalloc();
+  try {
+    InstallServerTls(security.tls);
+  } catch (const Error& failure) {
+    throw OrbStartError(failure.what());
+  }
   try {
     Start(std::move(creator), ior_path);
   } catch (...) {
@@ -131,7 +144,7 @@ void OrbServer::Impl::Start(ObjectCreator creator, const std::string& ior_path) 
       CORBA::Object_var ins_object = orb_->resolve_initial_references("omniINSPOA");
       PortableServer::POA_var ins = PortableServer::POA::_narrow(ins_object);
 
-      objects_ = std::make_unique<ServerObjects>(root, tracker_, log_level_);
+      objects_ = std::make_unique<ServerObjects>(root, tracker_, log_level_, max_objects_);
       factory_ = new FactoryServant(std::move(creator), *objects_);
       PortableServer::ObjectId_var factory_id = PortableServer::string_to_ObjectId(kFactoryKey);
       ins->activate_object_with_id(factory_id.in(), factory_.in());
@@ -144,8 +157,10 @@ void OrbServer::Impl::Start(ObjectCreator creator, const std::string& ior_path) 
 
       CORBA::String_var text = orb_->object_to_string(factory);
       ior = text.in();
-      if (std::optional<IiopAddress> address = FirstIiopAddress(factory)) {
+      if (std::optional<IiopAddress> address = FirstIiopAddress(factory); address && address->port != 0) {
         corbaloc = corba::CorbalocUrl(*address, kFactoryKey);
+      } else if (std::optional<IiopAddress> tls = FirstTlsAddress(factory)) {
+        corbaloc = TlsCorbalocUrl(*tls, kFactoryKey);
       }
     } catch (const CORBA::Exception& failure) {
       throw OrbStartError(StartFailure(failure, log));
@@ -185,8 +200,8 @@ void OrbServer::Impl::Stop() noexcept {
 }
 
 OrbServer::OrbServer(int argc, char** argv, ObjectCreator creator, const std::string& ior_path,
-                     LogLevel log_level)
-    : impl_(std::make_unique<Impl>(argc, argv, std::move(creator), ior_path, log_level)) {}
+                     LogLevel log_level, const ServerSecurity& security)
+    : impl_(std::make_unique<Impl>(argc, argv, std::move(creator), ior_path, log_level, security)) {}
 
 OrbServer::~OrbServer() = default;
 

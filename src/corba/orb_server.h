@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "platform/log_level.h"
+#include "corba/server_security.h"
 #include "provider/app_server.h"
 
 namespace dravel::corba {
@@ -33,9 +34,11 @@ class OrbServer {
   // has an initial reference "NameService", also binds the factory there as
   // "DravelFactory"; a failure of that is a warning on standard error.
   // The server objects log their calls at `log_level` (corba/call_log.h).
-  // Throws OrbStartError when the ORB cannot start.
+  // `security` adds the TLS endpoint, the address rules and the object limit
+  // (corba/server_security.h). Throws OrbStartError when the ORB cannot start,
+  // a TLS file among the causes.
   OrbServer(int argc, char** argv, ObjectCreator creator, const std::string& ior_path,
-            LogLevel log_level = LogLevel::kFailures);
+            LogLevel log_level = LogLevel::kFailures, const ServerSecurity& security = {});
   // Stops serving and shuts the ORB down.
   ~OrbServer();
   OrbServer(const OrbServer&) = delete;

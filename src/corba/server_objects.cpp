@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "corba/server_object.h"
+#include "platform/log_line.h"
 
 namespace dravel::corba {
 namespace {
@@ -35,11 +36,20 @@ std::string NewObjectId(ConnectionTracker::ObjectKey key) {
   return id;
 }
 
+// omniORB's minor code for "no more server objects": a limit of this server.
+constexpr CORBA::ULong kTooManyObjects = 0;
+
+void LogRefusal(int max_objects) {
+  LogLine line(std::chrono::system_clock::now());
+  line.Add("event", "refused").Add("reason", "max-objects").Add("limit", std::to_string(max_objects));
+  WriteLogLine(line);
+}
+
 }  // namespace
 
 ServerObjects::ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker,
-                             LogLevel log_level)
-    : tracker_(std::move(tracker)), log_level_(log_level) {
+                             LogLevel log_level, int max_objects)
+    : tracker_(std::move(tracker)), log_level_(log_level), max_objects_(max_objects) {
   CORBA::PolicyList policies;
   policies.length(1);
   policies[0] = root->create_id_assignment_policy(PortableServer::USER_ID);
@@ -48,7 +58,17 @@ ServerObjects::ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<Conne
   policies[0]->destroy();
 }
 
-Dravel5::IDravel_ptr ServerObjects::Activate(std::unique_ptr<AppServer> app, int socket) {
+ServerObjects::Slot ServerObjects::Reserve() {
+  // Counted first, so that creations racing each other cannot pass the limit together.
+  Slot slot(live_);
+  if (live_->fetch_add(1) >= max_objects_) {
+    LogRefusal(max_objects_);
+    throw CORBA::NO_RESOURCES(kTooManyObjects, CORBA::COMPLETED_NO);
+  }
+  return slot;
+}
+
+Dravel5::IDravel_ptr ServerObjects::Activate(std::unique_ptr<AppServer> app, int socket, Slot slot) {
   const ConnectionTracker::ObjectKey key = tracker_->NewKey();
   PortableServer::ObjectId_var oid = PortableServer::string_to_ObjectId(NewObjectId(key).c_str());
 
@@ -57,7 +77,8 @@ Dravel5::IDravel_ptr ServerObjects::Activate(std::unique_ptr<AppServer> app, int
   // Borrowed: releases run only while the POA lives (see the constructor).
   PortableServer::POA_ptr poa = poa_.in();
   const PortableServer::ObjectId released_oid = oid.in();
-  tracker_->Add(key, [poa, released_oid] {
+  tracker_->Add(key, [poa, released_oid, live = slot.HandOver()] {
+    live->fetch_sub(1);
     try {
       poa->deactivate_object(released_oid);
     } catch (const CORBA::Exception&) {

@@ -6,6 +6,7 @@
 
 #include <omniORB4/CORBA.h>
 
+#include <atomic>
 #include <memory>
 
 #include "Dravel5.hh"
@@ -21,19 +22,45 @@ class ServerObjects {
   // different objects run in parallel), transient, ids chosen here, its POA
   // manager that of `root`. The tracker's watcher must be stopped before the
   // ORB shuts down: its releases use the POA. The objects log their calls
-  // at `log_level`.
-  ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker, LogLevel log_level);
+  // at `log_level`. At most `max_objects` live at once.
+  ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker, LogLevel log_level,
+                int max_objects = 4096);
   ServerObjects(const ServerObjects&) = delete;
   ServerObjects& operator=(const ServerObjects&) = delete;
 
-  // Serves `app` as a new server object tied to the connection `socket` (-1:
-  // none; the object then lives until the server stops). Returns a new reference.
-  Dravel5::IDravel_ptr Activate(std::unique_ptr<AppServer> app, int socket);
+  // A place for one more object, taken before the object is made; given back
+  // when it goes unused.
+  class Slot {
+   public:
+    explicit Slot(std::shared_ptr<std::atomic<int>> live) : live_(std::move(live)) {}
+    ~Slot() {
+      if (live_) live_->fetch_sub(1);
+    }
+    Slot(Slot&& other) noexcept = default;
+    Slot& operator=(Slot&&) = delete;
+    // The object's release gives the place back from now on.
+    std::shared_ptr<std::atomic<int>> HandOver() { return std::move(live_); }
+
+   private:
+    std::shared_ptr<std::atomic<int>> live_;
+  };
+
+  // Throws CORBA::NO_RESOURCES, and logs a line, when max_objects live
+  // already: the objects there are untouched.
+  Slot Reserve();
+
+  // Serves `app` in `slot` as a new server object tied to the connection
+  // `socket` (-1: none; the object then lives until the server stops).
+  // Returns a new reference.
+  Dravel5::IDravel_ptr Activate(std::unique_ptr<AppServer> app, int socket, Slot slot);
 
  private:
   PortableServer::POA_var poa_;
   const std::shared_ptr<ConnectionTracker> tracker_;
   const LogLevel log_level_;
+  const int max_objects_;
+  // Objects activated and not yet released; shared with the release callbacks.
+  const std::shared_ptr<std::atomic<int>> live_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace dravel::corba

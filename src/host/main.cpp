@@ -2,11 +2,13 @@
 // threads; the console window runs on the main thread.
 //
 // Start, in this order: the user's locale; the check of the working
-// directory's name; the log level (--log-level); the ORB, which publishes
+// directory's name; the log level (--log-level); the TLS, address and object
+// limit options (host/security_options.h); the ORB, which publishes
 // DravelFactory before any window exists; the console window Form1 and its
 // FormCreate; the message loop. Exit code 0 after the window is closed, 1 when
 // the working directory's name cannot be written in Windows-1251, the log
-// level is missing or unknown, or the ORB cannot start.
+// level is missing or unknown, a security option is wrong, or the ORB cannot
+// start (a TLS file refused among the causes).
 
 #include <QApplication>
 #include <clocale>
@@ -22,6 +24,7 @@
 #include "host/log_level_option.h"
 #include "host/quit_signals.h"
 #include "host/runtime_dir.h"
+#include "host/security_options.h"
 #include "host/server_usage.h"
 #include "host/start_up.h"
 #include "platform/fs_path.h"
@@ -66,9 +69,10 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<dravel::corba::OrbServer> orb;  // stops serving before `app` goes
   try {
-    const dravel::LogLevel log_level = dravel::LogLevelOption(std::vector<std::string>(argv, argv + argc));
+    const std::vector<std::string> args(argv, argv + argc);
+    const dravel::LogLevel log_level = dravel::LogLevelOption(args);
     orb = std::make_unique<dravel::corba::OrbServer>(orb_args.argc(), orb_args.argv(), NewServerObject, kIorFile,
-                                                     log_level);
+                                                     log_level, dravel::SecurityOptions(args));
   } catch (const std::exception& e) {
     dravel::ShowFatalErrorBox(e.what());
     return 1;

@@ -10,6 +10,21 @@ namespace {
 constexpr std::string_view kOptions[] = {
     "  --log-level LEVEL     how much the log of calls on standard error says:\n"
     "                        quiet, failures (the default) or calls\n",
+    "  --tls-cert FILE       serve TLS too, with this certificate (PEM)\n",
+    "  --tls-key FILE        its private key (PEM; default: in the certificate\n"
+    "                        file); readable by its owner only\n",
+    "  --tls-key-password-file FILE\n"
+    "                        the key's passphrase, for a key that has one\n",
+    "  --tls-port N          the TLS port (default 5906)\n",
+    "  --tls-ca FILE         the CA that signs client certificates\n",
+    "  --require-client-cert only clients with a certificate signed by that CA\n",
+    "  --no-plain            no plain TCP endpoint: TLS only\n",
+    "  --allow ADDRESS[/MASK]\n"
+    "                        only these client addresses connect (repeatable)\n",
+    "  --allow-plain ADDRESS[/MASK]\n"
+    "                        these addresses may use plain TCP; all others must\n"
+    "                        use TLS (repeatable)\n",
+    "  --max-objects N       at most N live server objects (default 4096)\n",
     "  -h, --help            print this text and exit\n",
 };
 

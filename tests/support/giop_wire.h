@@ -106,8 +106,10 @@ struct GiopMessage {
 // One TCP connection to the server's endpoint.
 class RawConnection {
  public:
-  // Connects; throws std::runtime_error when it cannot.
-  RawConnection(const std::string& host, int port);
+  // Connects, from the local address `source` when one is given (127.0.0.2
+  // stands for another host on loopback); throws std::runtime_error when it
+  // cannot.
+  RawConnection(const std::string& host, int port, const std::string& source = "");
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;

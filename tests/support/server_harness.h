@@ -104,7 +104,7 @@ class WorkDir {
 // The server process
 
 struct ServerOptions {
-  // Arguments after the test endpoint "-ORBendPoint giop:tcp:127.0.0.1:0".
+  // Arguments after the test endpoint (`endpoint`).
   std::vector<std::string> extra_args;
   // true: the server's standard error (and output) are kept and offered by
   // Stderr(), and shown when the test has failed; false: they pass through
@@ -113,6 +113,8 @@ struct ServerOptions {
   // Environment variables set (or replaced) in the server besides
   // QT_QPA_PLATFORM; the rest of the test's environment is inherited.
   std::vector<std::pair<std::string, std::string>> env;
+  // The ORB's endpoint options; a TLS-only server gives "giop:ssl:127.0.0.1:0".
+  std::vector<std::string> endpoint = {"-ORBendPoint", "giop:tcp:127.0.0.1:0"};
 };
 
 // The real Dravel5 program, started in a working directory on Qt's offscreen

@@ -84,7 +84,8 @@ void ServerProcess::Start() {
   throw std::runtime_error("Dravel5 is not built");
 #else
   dir_.Remove(kIorFile);  // so that only this start's file counts
-  std::vector<std::string> argv = {DRAVEL5_BINARY, "-ORBendPoint", "giop:tcp:127.0.0.1:0"};
+  std::vector<std::string> argv = {DRAVEL5_BINARY};
+  argv.insert(argv.end(), options_.endpoint.begin(), options_.endpoint.end());
   argv.insert(argv.end(), options_.extra_args.begin(), options_.extra_args.end());
   ChildOptions child;
   child.working_dir = dir_.path().string();

@@ -45,6 +45,12 @@ std::size_t ParseGlobalOptions(const std::vector<std::string>& argv, ClientOptio
       options.server = value();
     } else if (name == "--instance") {
       options.instance = value();
+    } else if (name == "--tls-ca") {
+      options.tls.ca_file = value();
+    } else if (name == "--tls-cert") {
+      options.tls.cert_file = value();
+    } else if (name == "--tls-key") {
+      options.tls.key_file = value();
     } else if (name.starts_with("-ORB")) {
       options.orb_args.push_back(name);
       options.orb_args.push_back(value());

@@ -1,6 +1,7 @@
 // The client's command line:
 //
-//   dravel-client [--server URL|IORFILE] [--instance NAME] [-ORBoption VALUE]...
+//   dravel-client [--server URL|IORFILE] [--instance NAME]
+//                 [--tls-ca FILE [--tls-cert FILE [--tls-key FILE]]] [-ORBoption VALUE]...
 //                 COMMAND [ARGS...] [-- COMMAND [ARGS...]]...
 //
 // Options before the first command are the client's own; "--" standing
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/client_tls.h"
 #include "client/command_spec.h"
 
 namespace dravel::client {
@@ -23,6 +25,7 @@ struct Invocation {
 struct ClientOptions {
   std::optional<std::string> server;  // a corbaloc/corbaname/IOR text, or the path of an IOR file
   std::string instance;               // the instance name sent with CreateInstance
+  TlsOptions tls;                     // --tls-ca, --tls-cert, --tls-key
   std::vector<std::string> orb_args;  // argv[0] and the -ORB options
   std::vector<Invocation> invocations;
   // Set when help was asked for (--help, help [COMMAND], COMMAND --help):

@@ -11,9 +11,11 @@
 
 #include "client/client_errors.h"
 #include "client/client_options.h"
+#include "client/client_tls.h"
 #include "client/failed_call.h"
 #include "client/server_session.h"
 #include "client/usage.h"
+#include "platform/errors.h"
 
 namespace {
 
@@ -48,7 +50,15 @@ int RunAll(const ClientOptions& options) {
   std::unique_ptr<ServerSession> session;
   std::string endpoint;
   try {
-    session = std::make_unique<ServerSession>(options.orb_args, address.reference, options.instance, &endpoint);
+    session = std::make_unique<ServerSession>(options.orb_args, address.reference, options.instance,
+                                              ClientTlsFiles(options.tls), &endpoint);
+  } catch (const UsageError& failure) {
+    return Fail(kExitUsage, failure.what());
+  } catch (const TlsRefused& failure) {
+    return Fail(kExitUnreachable, "cannot reach the server at " + options.server.value_or(address.reference) +
+                                      " over TLS: " + failure.what());
+  } catch (const dravel::Error& failure) {
+    return Fail(kExitUsage, failure.what());  // a TLS file that cannot be used
   } catch (const CORBA::Exception& failure) {
     if (CORBA::INITIALIZE::_downcast(&failure) != nullptr) {
       return Fail(kExitUsage, "omniORB cannot start with these -ORB options (" + Describe(failure) + ")");

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "corba/iiop_address.h"
+#include "client/client_tls.h"
 
 namespace dravel::client {
 
@@ -20,9 +21,13 @@ constexpr const char* kDefaultServer = "corbaloc::1.2@127.0.0.1:5905/DravelFacto
 // The client's ORB options: what every client of this server needs, and a
 // bound on connecting, so that a host that drops packets is reported as
 // unreachable within seconds instead of the system's minutes.
-std::vector<std::string> ClientOrbArgs(const std::vector<std::string>& given) {
+std::vector<std::string> ClientOrbArgs(const std::vector<std::string>& given, bool tls) {
   std::vector<corba::OrbDefault> defaults = corba::ClientOrbDefaults();
   defaults.push_back({{"clientConnectTimeOutPeriod"}, "clientConnectTimeOutPeriod", "10000"});
+  // A client that asked for TLS never falls back to plain TCP, where an
+  // attacker could read and change everything; one that did not never tries
+  // TLS, which it could not verify.
+  defaults.push_back({{"clientTransportRule"}, "clientTransportRule", tls ? "* ssl" : "* unix,tcp"});
   return corba::WithOrbDefaults(given, defaults);
 }
 
@@ -106,16 +111,28 @@ std::string Describe(const CORBA::Exception& failure) {
 }
 
 ServerSession::ServerSession(const std::vector<std::string>& orb_args, const std::string& address,
-                             const std::string& instance, std::string* endpoint)
-    : args_(ClientOrbArgs(orb_args)) {
+                             const std::string& instance, const std::optional<corba::TlsFiles>& tls,
+                             std::string* endpoint)
+    : args_(ClientOrbArgs(orb_args, tls.has_value())) {
+  corba::InstallTlsContext(tls.value_or(corba::TlsFiles{}));
   orb_ = CORBA::ORB_init(args_.argc(), args_.argv());
   try {
+    if (!tls && address.starts_with("corbaloc:ssliop:")) {
+      throw TlsRefused("a corbaloc:ssliop: address is reached over TLS: give the CA that signed the server's "
+                       "certificate with --tls-ca FILE (or DRAVEL_TLS_CA)");
+    }
     CORBA::Object_var reference = ReadReference(orb_, address);
     if (endpoint != nullptr) *endpoint = HostPort(reference);
     // Unchecked: the first call on it shows soon enough whether it is a factory.
     Dravel5::DravelFactory_var factory = Dravel5::DravelFactory::_unchecked_narrow(reference);
     if (CORBA::is_nil(factory)) throw CORBA::INV_OBJREF(0, CORBA::COMPLETED_NO);
-    object_ = factory->CreateInstance(instance.c_str());
+    try {
+      object_ = factory->CreateInstance(instance.c_str());
+    } catch (const CORBA::Exception& failure) {
+      if (!IsUnreachable(failure)) throw;
+      if (std::optional<std::string> cause = TlsCause(reference, tls)) throw TlsRefused(*cause);
+      throw;
+    }
   } catch (...) {
     orb_->destroy();
     throw;

@@ -7,6 +7,7 @@
 
 #include "Dravel5.hh"
 #include "corba/orb_args.h"
+#include "corba/tls_context.h"
 
 namespace dravel::client {
 
@@ -32,12 +33,14 @@ class ServerSession {
  public:
   // Starts the ORB with `orb_args` (argv[0] first) plus what a client of this
   // server needs (idle connections kept open, large messages, Windows-1251),
-  // then asks the factory at `address` for a server object.
-  // Throws CORBA exceptions. `endpoint`, when given, is set to the HOST:PORT
-  // the reference names as soon as that is known, so that a failure to
-  // reach it can name it.
+  // then asks the factory at `address` for a server object. With `tls`, the
+  // ORB speaks TLS with those files and nothing else (no fall-back to plain
+  // TCP). Throws CORBA exceptions; TlsRefused when TLS is why the server
+  // cannot be reached; corba's Error when a TLS file cannot be used.
+  // `endpoint`, when given, is set to the HOST:PORT the reference names as
+  // soon as that is known, so that a failure to reach it can name it.
   ServerSession(const std::vector<std::string>& orb_args, const std::string& address, const std::string& instance,
-                std::string* endpoint = nullptr);
+                const std::optional<corba::TlsFiles>& tls = std::nullopt, std::string* endpoint = nullptr);
   // Shuts the ORB down; its connections close, and the server releases the object.
   ~ServerSession();
   ServerSession(const ServerSession&) = delete;

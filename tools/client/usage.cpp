@@ -19,13 +19,17 @@ std::string Padded(const std::string& text, std::size_t width) {
 
 std::string GeneralUsage() {
   std::ostringstream text;
-  text << "usage: dravel-client [--server URL|IORFILE] [--instance NAME] [-ORBoption VALUE]...\n"
+  text << "usage: dravel-client [--server URL|IORFILE] [--instance NAME]\n"
+          "                     [--tls-ca FILE [--tls-cert FILE --tls-key FILE]] [-ORBoption VALUE]...\n"
           "                     COMMAND [ARGS...] [-- COMMAND [ARGS...]]...\n"
           "\n"
           "Runs the commands in order on one server object of the Dravel5 server; \"--\"\n"
           "separates them. The server is --server (a corbaloc:, corbaname: or IOR: text,\n"
           "or the path of an IOR file such as Dravel5.ior), else $DRAVEL_SERVER, else\n"
           "corbaloc::1.2@127.0.0.1:5905/DravelFactory.\n"
+          "With --tls-ca (or $DRAVEL_TLS_CA) the client speaks TLS only and checks the\n"
+          "server's certificate against that CA; --tls-cert and --tls-key (or\n"
+          "$DRAVEL_TLS_CERT, $DRAVEL_TLS_KEY) show a client certificate.\n"
           "\n"
           "Commands:\n";
   for (const CommandSpec& command : Commands()) {
