@@ -37,7 +37,7 @@ TEST_F(ServerAddressTest, ATextIsTakenAsItIsAndAFileIsRead) {
   const ServerAddress from_file = ResolveServer(file);
   EXPECT_EQ(from_file.reference, ior);
   EXPECT_EQ(from_file.file, file);
-  for (const std::string text : {ior, std::string("corbaloc::1.2@host:5905/DravelFactory")}) {
+  for (const std::string& text : {ior, std::string("corbaloc::1.2@host:5905/DravelFactory")}) {
     const ServerAddress given = ResolveServer(text);
     EXPECT_EQ(given.reference, text);
     EXPECT_EQ(given.file, "");
