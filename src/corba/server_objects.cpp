@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "corba/connection_socket.h"
 #include "corba/server_object.h"
 
 namespace dravel::corba {
@@ -38,8 +39,8 @@ std::string NewObjectId(ConnectionTracker::ObjectKey key) {
 }  // namespace
 
 ServerObjects::ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker,
-                             LogLevel log_level)
-    : tracker_(std::move(tracker)), log_level_(log_level) {
+                             LogLevel log_level, std::shared_ptr<LiveObjects> live)
+    : tracker_(std::move(tracker)), log_level_(log_level), live_(std::move(live)) {
   CORBA::PolicyList policies;
   policies.length(1);
   policies[0] = root->create_id_assignment_policy(PortableServer::USER_ID);
@@ -53,7 +54,8 @@ Dravel5::IDravel_ptr ServerObjects::Activate(std::unique_ptr<AppServer> app, int
   PortableServer::ObjectId_var oid = PortableServer::string_to_ObjectId(NewObjectId(key).c_str());
 
   // The POA keeps its own reference; this one goes at the end of the scope.
-  PortableServer::Servant_var<ServerObject> servant = new ServerObject(std::move(app), tracker_, key, log_level_);
+  PortableServer::Servant_var<ServerObject> servant = new ServerObject(std::move(app), tracker_, key, log_level_, live_);
+  live_->Add(key, PeerAddress(socket));
   // Borrowed: releases run only while the POA lives (see the constructor).
   PortableServer::POA_ptr poa = poa_.in();
   const PortableServer::ObjectId released_oid = oid.in();

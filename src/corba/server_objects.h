@@ -10,6 +10,7 @@
 
 #include "Dravel5.hh"
 #include "corba/connection_tracker.h"
+#include "corba/live_objects.h"
 #include "platform/log_level.h"
 #include "provider/app_server.h"
 
@@ -21,8 +22,9 @@ class ServerObjects {
   // different objects run in parallel), transient, ids chosen here, its POA
   // manager that of `root`. The tracker's watcher must be stopped before the
   // ORB shuts down: its releases use the POA. The objects log their calls
-  // at `log_level`.
-  ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker, LogLevel log_level);
+  // at `log_level` and show in `live` while they live.
+  ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker, LogLevel log_level,
+                std::shared_ptr<LiveObjects> live);
   ServerObjects(const ServerObjects&) = delete;
   ServerObjects& operator=(const ServerObjects&) = delete;
 
@@ -34,6 +36,7 @@ class ServerObjects {
   PortableServer::POA_var poa_;
   const std::shared_ptr<ConnectionTracker> tracker_;
   const LogLevel log_level_;
+  const std::shared_ptr<LiveObjects> live_;
 };
 
 }  // namespace dravel::corba
