@@ -30,27 +30,36 @@ std::string Unreachable(const std::string& address, const CORBA::Exception& fail
          "); is Dravel5 running there? (--server, DRAVEL_SERVER)";
 }
 
-int RunAll(const ClientOptions& options) {
-  std::string address;
-  try {
-    address = ResolveServer(options.server);
-  } catch (const std::exception& failure) {
-    return Fail(kExitUnreachable, failure.what());
+bool UsesServer(const ClientOptions& options) {
+  for (const Invocation& invocation : options.invocations) {
+    if (invocation.command->uses_server) return true;
   }
-  std::unique_ptr<ServerSession> session;
-  try {
-    session = std::make_unique<ServerSession>(options.orb_args, address, options.instance);
-  } catch (const CORBA::Exception& failure) {
-    if (CORBA::INITIALIZE::_downcast(&failure) != nullptr) {
-      return Fail(kExitUsage, "omniORB cannot start with these -ORB options (" + Describe(failure) + ")");
+  return false;
+}
+
+int RunAll(const ClientOptions& options) {
+  std::unique_ptr<ServerSession> session;  // none when no command calls the server (status)
+  if (UsesServer(options)) {
+    std::string address;
+    try {
+      address = ResolveServer(options.server);
+    } catch (const std::exception& failure) {
+      return Fail(kExitUnreachable, failure.what());
     }
-    if (IsUnreachable(failure) || CORBA::BAD_PARAM::_downcast(&failure) != nullptr) {
-      return Fail(kExitUnreachable, Unreachable(address, failure));
+    try {
+      session = std::make_unique<ServerSession>(options.orb_args, address, options.instance);
+    } catch (const CORBA::Exception& failure) {
+      if (CORBA::INITIALIZE::_downcast(&failure) != nullptr) {
+        return Fail(kExitUsage, "omniORB cannot start with these -ORB options (" + Describe(failure) + ")");
+      }
+      if (IsUnreachable(failure) || CORBA::BAD_PARAM::_downcast(&failure) != nullptr) {
+        return Fail(kExitUnreachable, Unreachable(address, failure));
+      }
+      return Fail(kExitFailed, "the server did not make a server object: " + Describe(failure));
     }
-    return Fail(kExitFailed, "the server did not make a server object: " + Describe(failure));
   }
 
-  ServerCalls server(session->object());
+  ServerCalls server(session ? session->object() : Dravel5::IDravel::_nil());
   CommandContext context{server, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1};
   for (const Invocation& invocation : options.invocations) {
     const std::string name = invocation.command->name;
@@ -64,6 +73,8 @@ int RunAll(const ClientOptions& options) {
       return Fail(kExitUsage, name + ": " + failure.what());
     } catch (const EditsRefused& failure) {
       return Fail(kExitRefused, name + ": " + failure.what());
+    } catch (const EndpointUnreachable& failure) {
+      return Fail(kExitUnreachable, name + ": " + failure.what());
     } catch (const std::exception& failure) {
       return Fail(kExitFailed, name + ": " + failure.what());
     }
