@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A load run of the demo server, drawn as the panels of docs/grafana-dashboard.json.
 
 Starts Dravel5 on a fresh demo working directory with --http, runs waves of
@@ -10,7 +10,8 @@ into docs/dashboard.png. Grafana itself is not needed.
 
   scripts/dashboard-load-run.py [--build build/release] [--seconds 120] [--out docs/dashboard.png]
 
-Needs python3-matplotlib (apt-get install python3-matplotlib).
+Needs Debian's python3-matplotlib (apt-get install python3-matplotlib), hence
+/usr/bin/python3.
 """
 import argparse
 import os

@@ -5,19 +5,16 @@
 // `dravel-client status` prints them. The endpoint is off unless asked for,
 // and an address that is taken stops the start.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +24,7 @@
 #include "client_run.h"
 #include "corba/iiop_address.h"
 #include "platform/text_lines.h"
+#include "process_sockets.h"
 #include "server_harness.h"
 #include "server_status.h"
 
@@ -66,49 +64,6 @@ int EndpointPort(const ServerProcess& server) {
 
 int OrbPort(const ServerProcess& server) {
   return std::stoi(std::regex_replace(server.corbaloc(), std::regex(R"(.*:(\d+)/DravelFactory)"), "$1"));
-}
-
-// Every socket inode the process holds open.
-std::set<std::string> SocketInodes(pid_t pid) {
-  std::set<std::string> inodes;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
-  std::unique_ptr<DIR, int (*)(DIR*)> fds(opendir(dir.c_str()), closedir);
-  if (!fds) return inodes;
-  while (const dirent* entry = readdir(fds.get())) {
-    char target[256] = "";
-    const ssize_t n = readlink((dir + "/" + entry->d_name).c_str(), target, sizeof target - 1);
-    const std::string link(target, n > 0 ? static_cast<std::size_t>(n) : 0);
-    if (link.starts_with("socket:[")) inodes.insert(link.substr(8, link.size() - 9));
-  }
-  return inodes;
-}
-
-struct TcpSocket {
-  std::string local;   // "127.0.0.1:PORT"
-  std::string remote;
-  bool listening = false;
-};
-
-std::string HexAddress(const std::string& hex) {  // "0100007F:1F90" -> "127.0.0.1:8080"
-  in_addr address{static_cast<in_addr_t>(std::stoul(hex.substr(0, 8), nullptr, 16))};
-  return std::string(inet_ntoa(address)) + ":" + std::to_string(std::stoi(hex.substr(9), nullptr, 16));
-}
-
-// The IPv4 TCP sockets of a process, from /proc.
-std::vector<TcpSocket> TcpSockets(pid_t pid) {
-  const std::set<std::string> inodes = SocketInodes(pid);
-  std::ifstream table("/proc/" + std::to_string(pid) + "/net/tcp");
-  std::vector<TcpSocket> sockets;
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-    if (inodes.count(inode) == 0) continue;
-    sockets.push_back({HexAddress(local), HexAddress(remote), state == "0A"});
-  }
-  return sockets;
 }
 
 // "127.0.0.1:PORT" of the client's connection to the server's ORB.
