@@ -15,8 +15,8 @@
 #include <clocale>
 #include <cstdint>
 #include <exception>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
