@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libxkbcommon-dev fonts-wine
   libsqlite3-dev sqlite3
   libpugixml-dev
+  prometheus-cpp-dev libcivetweb-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth

@@ -5,6 +5,7 @@
 #include "commands/archive_plan.h"
 #include "commands/directory_settings.h"
 #include "commands/table_messages.h"
+#include "platform/server_counters.h"
 
 namespace dravel {
 namespace {
@@ -18,6 +19,8 @@ void RunArchiveRequest(std::string_view request_text) {
   // Each delete of a destination runs with the copy into it as one
   // replacement, so a failed copy never leaves a table deleted.
   for (const TableStep& step : steps) ReplaceTableFiles(step.source_dir, step.dest_dir, step.name);
+  // Counted once done: a request that failed halfway is not an archive.
+  (number >= 1 ? ServerCounters().archives : ServerCounters().restores).fetch_add(1);
 }
 
 }  // namespace dravel

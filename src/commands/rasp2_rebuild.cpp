@@ -3,6 +3,7 @@
 #include "commands/packed_pairs.h"
 #include "engine/query.h"
 #include "engine/session.h"
+#include "platform/server_counters.h"
 
 namespace dravel {
 
@@ -18,6 +19,7 @@ void RebuildRasp2(Query& query, std::string_view request_text) {
   }
   unit.Commit();
   query.Close();
+  ServerCounters().rebuilds.fetch_add(1);
 }
 
 }  // namespace dravel

@@ -6,6 +6,7 @@
 #include "commands/s0_request.h"
 #include "platform/cp1251.h"
 #include "platform/locale_text.h"
+#include "platform/server_counters.h"
 #include "platform/text_lines.h"
 
 namespace dravel {
@@ -63,6 +64,8 @@ void RunWorkstationCheck(std::string_view request_text, const std::string& date)
   const std::string log_text = JoinLinesCrLf(log);
   RaiseLogChanged(log_text);
   WriteTextFile(log_path, log_text);
+  (registry_line.empty() ? ServerCounters().workstations_unregistered : ServerCounters().workstations_registered)
+      .fetch_add(1);
 }
 
 }  // namespace dravel

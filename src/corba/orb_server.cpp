@@ -11,6 +11,7 @@
 #include "corba/factory_servant.h"
 #include "corba/iiop_address.h"
 #include "corba/key_addressing.h"
+#include "corba/live_objects.h"
 #include "corba/naming_registration.h"
 #include "corba/orb_args.h"
 #include "corba/orb_log_capture.h"
@@ -86,6 +87,7 @@ class OrbServer::Impl {
 
   std::string corbaloc;
   std::string ior;
+  const std::shared_ptr<LiveObjects> live = std::make_shared<LiveObjects>();
 
  private:
   void Start(ObjectCreator creator, const std::string& ior_path);
@@ -144,7 +146,7 @@ void OrbServer::Impl::Start(ObjectCreator creator, const std::string& ior_path) 
       CORBA::Object_var ins_object = orb_->resolve_initial_references("omniINSPOA");
       PortableServer::POA_var ins = PortableServer::POA::_narrow(ins_object);
 
-      objects_ = std::make_unique<ServerObjects>(root, tracker_, log_level_, max_objects_);
+      objects_ = std::make_unique<ServerObjects>(root, tracker_, log_level_, max_objects_, live);
       factory_ = new FactoryServant(std::move(creator), *objects_);
       PortableServer::ObjectId_var factory_id = PortableServer::string_to_ObjectId(kFactoryKey);
       ins->activate_object_with_id(factory_id.in(), factory_.in());
@@ -208,5 +210,7 @@ OrbServer::~OrbServer() = default;
 std::string OrbServer::CorbalocUrl() const { return impl_->corbaloc; }
 
 std::string OrbServer::Ior() const { return impl_->ior; }
+
+std::vector<LiveObjectStatus> OrbServer::ObjectStatuses() const { return impl_->live->Snapshot(); }
 
 }  // namespace dravel::corba

@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
+#include "platform/live_object_status.h"
 #include "platform/log_level.h"
 #include "corba/server_security.h"
 #include "provider/app_server.h"
@@ -47,6 +49,8 @@ class OrbServer {
   // Where clients find the factory: "corbaloc::1.2@HOST:PORT/DravelFactory".
   std::string CorbalocUrl() const;
   std::string Ior() const;
+  // The server objects that live now (thread-safe; a copy).
+  std::vector<LiveObjectStatus> ObjectStatuses() const;
 
  private:
   class Impl;

@@ -9,6 +9,7 @@
 #include "corba/call_log.h"
 #include "corba/connection_socket.h"
 #include "corba/operation_call.h"
+#include "platform/server_counters.h"
 
 namespace dravel::corba {
 
@@ -39,13 +40,24 @@ void LogFinished(LogLevel level, ConnectionTracker::ObjectKey key, CallLogEntry&
   LogCall(level, entry);
 }
 
+// Counts the call for the metrics and the status page. REQUIRES: the
+// object's lock held (the open query is read from the AppServer).
+void CountFinished(LiveObjects& live, ConnectionTracker::ObjectKey key, AppServer& app, const char* operation,
+                   bool failed, std::chrono::steady_clock::time_point started) {
+  ServerCounters().CountCall(operation, failed, std::chrono::steady_clock::now() - started);
+  live.CountCall(key, app.OpenQueryProvider());
+}
+
 }  // namespace
 
 ServerObject::ServerObject(std::unique_ptr<AppServer> app, std::shared_ptr<ConnectionTracker> tracker,
-                           ConnectionTracker::ObjectKey key, LogLevel log_level)
-    : app_(std::move(app)), tracker_(std::move(tracker)), key_(key), log_level_(log_level) {}
+                           ConnectionTracker::ObjectKey key, LogLevel log_level, std::shared_ptr<LiveObjects> live)
+    : app_(std::move(app)), tracker_(std::move(tracker)), key_(key), log_level_(log_level), live_(std::move(live)) {}
 
-ServerObject::~ServerObject() { tracker_->Remove(key_); }
+ServerObject::~ServerObject() {
+  live_->Remove(key_);
+  tracker_->Remove(key_);
+}
 
 CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
   const int socket = CallSocket(handle);
@@ -63,9 +75,11 @@ CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
     // reply could not be read or written.
     entry.failure = call.failure() ? *call.failure() : std::string("CORBA::") + failure._name();
     LogFinished(log_level_, key_, entry, call, operation->name, socket, started);
+    CountFinished(*live_, key_, *app_, operation->name, true, started);
     throw;
   }
   LogFinished(log_level_, key_, entry, call, operation->name, socket, started);
+  CountFinished(*live_, key_, *app_, operation->name, false, started);
   return true;
 }
 

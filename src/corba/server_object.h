@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "corba/connection_tracker.h"
+#include "corba/live_objects.h"
 #include "platform/log_level.h"
 #include "provider/app_server.h"
 
@@ -26,8 +27,10 @@ class ServerObject : public PortableServer::ServantBase {
  public:
   // `key` is the object's entry in `tracker`, removed when the servant goes,
   // and its number in the log; `log_level` says which calls are logged.
+  // Its calls are counted in ServerCounters() and in its entry of `live`,
+  // which it removes when it goes.
   ServerObject(std::unique_ptr<AppServer> app, std::shared_ptr<ConnectionTracker> tracker,
-               ConnectionTracker::ObjectKey key, LogLevel log_level);
+               ConnectionTracker::ObjectKey key, LogLevel log_level, std::shared_ptr<LiveObjects> live);
   // Destroys the AppServer (its destruction handler runs here): on the thread
   // that drops the servant's last reference, after its last call finished.
   ~ServerObject() override;
@@ -49,6 +52,7 @@ class ServerObject : public PortableServer::ServantBase {
   const std::shared_ptr<ConnectionTracker> tracker_;
   const ConnectionTracker::ObjectKey key_;
   const LogLevel log_level_;
+  const std::shared_ptr<LiveObjects> live_;
 };
 
 }  // namespace dravel::corba

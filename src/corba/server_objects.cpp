@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "corba/connection_socket.h"
 #include "corba/server_object.h"
 #include "platform/log_line.h"
 
@@ -48,8 +49,8 @@ void LogRefusal(int max_objects) {
 }  // namespace
 
 ServerObjects::ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker,
-                             LogLevel log_level, int max_objects)
-    : tracker_(std::move(tracker)), log_level_(log_level), max_objects_(max_objects) {
+                             LogLevel log_level, int max_objects, std::shared_ptr<LiveObjects> live)
+    : tracker_(std::move(tracker)), log_level_(log_level), max_objects_(max_objects), live_(std::move(live)) {
   CORBA::PolicyList policies;
   policies.length(1);
   policies[0] = root->create_id_assignment_policy(PortableServer::USER_ID);
@@ -60,8 +61,8 @@ ServerObjects::ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<Conne
 
 ServerObjects::Slot ServerObjects::Reserve() {
   // Counted first, so that creations racing each other cannot pass the limit together.
-  Slot slot(live_);
-  if (live_->fetch_add(1) >= max_objects_) {
+  Slot slot(active_);
+  if (active_->fetch_add(1) >= max_objects_) {
     LogRefusal(max_objects_);
     throw CORBA::NO_RESOURCES(kTooManyObjects, CORBA::COMPLETED_NO);
   }
@@ -73,12 +74,13 @@ Dravel5::IDravel_ptr ServerObjects::Activate(std::unique_ptr<AppServer> app, int
   PortableServer::ObjectId_var oid = PortableServer::string_to_ObjectId(NewObjectId(key).c_str());
 
   // The POA keeps its own reference; this one goes at the end of the scope.
-  PortableServer::Servant_var<ServerObject> servant = new ServerObject(std::move(app), tracker_, key, log_level_);
+  PortableServer::Servant_var<ServerObject> servant = new ServerObject(std::move(app), tracker_, key, log_level_, live_);
+  live_->Add(key, PeerAddress(socket));
   // Borrowed: releases run only while the POA lives (see the constructor).
   PortableServer::POA_ptr poa = poa_.in();
   const PortableServer::ObjectId released_oid = oid.in();
-  tracker_->Add(key, [poa, released_oid, live = slot.HandOver()] {
-    live->fetch_sub(1);
+  tracker_->Add(key, [poa, released_oid, active = slot.HandOver()] {
+    active->fetch_sub(1);
     try {
       poa->deactivate_object(released_oid);
     } catch (const CORBA::Exception&) {

@@ -11,6 +11,7 @@
 
 #include "Dravel5.hh"
 #include "corba/connection_tracker.h"
+#include "corba/live_objects.h"
 #include "platform/log_level.h"
 #include "provider/app_server.h"
 
@@ -22,9 +23,10 @@ class ServerObjects {
   // different objects run in parallel), transient, ids chosen here, its POA
   // manager that of `root`. The tracker's watcher must be stopped before the
   // ORB shuts down: its releases use the POA. The objects log their calls
-  // at `log_level`. At most `max_objects` live at once.
+  // at `log_level` and show in `live` while they live. At most `max_objects`
+  // live at once.
   ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<ConnectionTracker> tracker, LogLevel log_level,
-                int max_objects = 4096);
+                int max_objects, std::shared_ptr<LiveObjects> live);
   ServerObjects(const ServerObjects&) = delete;
   ServerObjects& operator=(const ServerObjects&) = delete;
 
@@ -60,7 +62,8 @@ class ServerObjects {
   const LogLevel log_level_;
   const int max_objects_;
   // Objects activated and not yet released; shared with the release callbacks.
-  const std::shared_ptr<std::atomic<int>> live_ = std::make_shared<std::atomic<int>>(0);
+  const std::shared_ptr<std::atomic<int>> active_ = std::make_shared<std::atomic<int>>(0);
+  const std::shared_ptr<LiveObjects> live_;
 };
 
 }  // namespace dravel::corba

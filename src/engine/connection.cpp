@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/cp1251.h"
 #include "platform/errors.h"
+#include "platform/server_counters.h"
 
 namespace dravel {
 namespace {
@@ -78,7 +81,7 @@ Connection::Connection(const std::filesystem::path& file, bool create) : file_(s
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_handler(db_, &BusyWait, nullptr);
   sqlite3_set_authorizer(db_, &Connection::Authorize, this);
   try {
     // Rows of the wide tables run to several kilobytes: larger pages keep
@@ -99,6 +102,21 @@ Connection::~Connection() {
   // close_v2: a statement still held elsewhere keeps the handle alive until
   // it is finalized, instead of the close failing.
   sqlite3_close_v2(db_);
+}
+
+int Connection::BusyWait(void* /*unused*/, int attempts) {
+  // SQLite's own schedule for a busy timeout: short sleeps first, then 100 ms.
+  static constexpr std::array<int, 12> kDelaysMs = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  static constexpr std::array<int, 12> kTotalsMs = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+  if (attempts == 0) ServerCounters().busy_waits.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t step = static_cast<std::size_t>(attempts);
+  int delay = step < kDelaysMs.size() ? kDelaysMs[step] : kDelaysMs.back();
+  const int waited = step < kTotalsMs.size() ? kTotalsMs[step]
+                                             : kTotalsMs.back() + kDelaysMs.back() * (attempts - 11);
+  if (waited + delay > kBusyTimeoutMs) delay = kBusyTimeoutMs - waited;
+  if (delay <= 0) return 0;  // give up: the statement fails with SQLITE_BUSY
+  std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  return 1;
 }
 
 int Connection::Authorize(void* self, int action, const char* a1, const char* a2, const char* /*db*/,

@@ -82,6 +82,9 @@ class Connection {
   int NextSavepoint() { return ++savepoints_; }
 
  private:
+  // SQLite's busy handler: counts a statement's first wait for a lock, then
+  // waits as sqlite3_busy_timeout would, kBusyTimeoutMs at most in all.
+  static int BusyWait(void* unused, int attempts);
   static int Authorize(void* self, int action, const char* a1, const char* a2, const char* db,
                        const char* trigger);
 

@@ -11,6 +11,7 @@
 #include "engine/value_codec.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
+#include "platform/server_counters.h"
 
 namespace dravel {
 namespace {
@@ -24,7 +25,10 @@ std::atomic<int> g_session_numbers{0};
 Session::Session(std::string_view component_name)
     : name_(std::string(component_name) + "_" + std::to_string(++g_session_numbers)) {}
 
-Session::~Session() = default;
+Session::~Session() {
+  for (const auto& [alias, pool] : connections_)
+    ServerCounters().open_connections.Add(alias, -static_cast<std::int64_t>(pool.size()));
+}
 
 Connection& Session::Database(std::string_view alias) {
   std::string key = UpperName(alias);
@@ -44,7 +48,9 @@ Connection& Session::Database(std::string_view alias) {
     throw DatabaseError(e.what());
   }
   auto connection = std::make_unique<Connection>(DatabaseFileOf(directory));
-  return *connections_[key].emplace_back(std::move(connection));
+  Connection& opened = *connections_[key].emplace_back(std::move(connection));
+  ServerCounters().open_connections.Add(key, 1);
+  return opened;
 }
 
 bool Session::IsConnected(std::string_view alias) const { return connections_.count(UpperName(alias)) != 0; }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/option_values.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 
@@ -11,7 +12,6 @@ namespace dravel {
 namespace {
 
 constexpr std::string_view kOption = "--log-level";
-constexpr std::string_view kOrbPrefix = "-ORB";
 
 LogLevel Named(const std::string& value) {
   if (std::optional<LogLevel> level = LogLevelNamed(value)) return *level;
@@ -23,16 +23,9 @@ LogLevel Named(const std::string& value) {
 
 LogLevel LogLevelOption(const std::vector<std::string>& args) {
   LogLevel level = LogLevel::kFailures;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.starts_with(kOrbPrefix)) {
-      ++i;  // its value
-    } else if (arg == kOption) {
-      if (++i == args.size()) throw Error("--log-level needs a level: quiet, failures or calls");
-      level = Named(args[i]);
-    } else if (arg.starts_with(kOption) && arg[kOption.size()] == '=') {
-      level = Named(arg.substr(kOption.size() + 1));
-    }
+  for (const std::string& value :
+       OptionValues(args, kOption, "--log-level needs a level: quiet, failures or calls")) {
+    level = Named(value);
   }
   return level;
 }

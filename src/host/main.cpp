@@ -3,31 +3,39 @@
 //
 // Start, in this order: the user's locale; the check of the working
 // directory's name; the log level (--log-level); the TLS, address and object
-// limit options (host/security_options.h); the ORB, which publishes
+// limit options (host/security_options.h); the HTTP endpoint of the metrics
+// and status page (--http), when asked for; the ORB, which publishes
 // DravelFactory before any window exists; the console window Form1 and its
 // FormCreate; the message loop. Exit code 0 after the window is closed, 1 when
 // the working directory's name cannot be written in Windows-1251, the log
-// level is missing or unknown, a security option is wrong, or the ORB cannot
-// start (a TLS file refused among the causes).
+// level is missing or unknown, a security option is wrong, the HTTP endpoint
+// cannot start, or the ORB cannot start (a TLS file refused among the causes).
 
 #include <QApplication>
+#include <atomic>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "corba/orb_server.h"
 #include "host/error_box.h"
+#include "host/http_option.h"
 #include "host/log_level_option.h"
 #include "host/quit_signals.h"
 #include "host/runtime_dir.h"
 #include "host/security_options.h"
 #include "host/server_usage.h"
 #include "host/start_up.h"
+#include "metrics/http_endpoint.h"
 #include "platform/fs_path.h"
+#include "remote/client_count.h"
 #include "remote/dravel.h"
 
 namespace {
@@ -36,6 +44,17 @@ namespace {
 constexpr char kIorFile[] = "Dravel5.ior";
 
 std::unique_ptr<dravel::AppServer> NewServerObject() { return std::make_unique<dravel::TDravel>(); }
+
+// What the metrics and status pages show. `orb` is null until the ORB serves.
+dravel::metrics::EndpointSources PageSources(const std::atomic<const dravel::corba::OrbServer*>& orb) {
+  return {
+      [] { return static_cast<std::int64_t>(dravel::CurrentClientCount()); },
+      [&orb] {
+        const dravel::corba::OrbServer* serving = orb.load();
+        return serving != nullptr ? serving->ObjectStatuses() : std::vector<dravel::LiveObjectStatus>();
+      },
+  };
+}
 
 }  // namespace
 
@@ -68,11 +87,22 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<dravel::corba::OrbServer> orb;  // stops serving before `app` goes
+  std::atomic<const dravel::corba::OrbServer*> serving{nullptr};
+  std::unique_ptr<dravel::metrics::HttpEndpoint> http;  // stops before `orb` goes
   try {
     const std::vector<std::string> args(argv, argv + argc);
     const dravel::LogLevel log_level = dravel::LogLevelOption(args);
+    const dravel::corba::ServerSecurity security = dravel::SecurityOptions(args);
+    // Before the ORB: an address that is taken stops the start before any
+    // client can connect.
+    if (const std::optional<dravel::metrics::HttpAddress> address = dravel::HttpOption(args)) {
+      http = std::make_unique<dravel::metrics::HttpEndpoint>(*address, PageSources(serving));
+      std::cerr << "Dravel5: metrics and status on http://"
+                << dravel::metrics::HttpAddress{address->host, http->port()}.Text() << "/" << std::endl;
+    }
     orb = std::make_unique<dravel::corba::OrbServer>(orb_args.argc(), orb_args.argv(), NewServerObject, kIorFile,
-                                                     log_level, dravel::SecurityOptions(args));
+                                                     log_level, security);
+    serving = orb.get();
   } catch (const std::exception& e) {
     dravel::ShowFatalErrorBox(e.what());
     return 1;

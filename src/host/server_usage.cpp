@@ -25,6 +25,9 @@ constexpr std::string_view kOptions[] = {
     "                        these addresses may use plain TCP; all others must\n"
     "                        use TLS (repeatable)\n",
     "  --max-objects N       at most N live server objects (default 4096)\n",
+    "  --http ADDRESS:PORT   serve /metrics (Prometheus) and /status (JSON) over\n"
+    "                        HTTP there (off by default; bind 127.0.0.1 or an\n"
+    "                        admin network)\n",
     "  -h, --help            print this text and exit\n",
 };
 

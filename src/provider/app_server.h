@@ -27,6 +27,11 @@ class AppServer {
   virtual void AS_Execute(const std::string& provider_name, const std::string& command_text, Variant& params,
                           Variant& owner_data) = 0;
 
+  // The provider whose query stands open between fetches (the next
+  // AS_GetRecords goes on from where it stopped), Windows-1251; "" when none.
+  // REQUIRES: the object's lock held.
+  virtual std::string OpenQueryProvider() { return ""; }
+
   // The object's own lock (reentrant). The ORB layer holds it around a whole
   // call, the encoding of the reply included, so one object serves one call
   // at a time; each operation takes it as well.

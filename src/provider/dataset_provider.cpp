@@ -4,6 +4,7 @@
 
 #include "engine/session.h"
 #include "platform/errors.h"
+#include "platform/server_counters.h"
 #include "provider/data_packet_writer.h"
 #include "provider/delta_resolver.h"
 #include "provider/packet_format.h"
@@ -94,7 +95,10 @@ Variant TDataSetProvider::FetchRows(std::int32_t count, std::int32_t& recs_out) 
   // runs the SQL text again.
   if (count < 0 || rows < count) CloseIfOpenedHere();
   recs_out = rows;
-  return Variant::Bytes(writer.Finish());
+  ByteArray packet = writer.Finish();
+  ServerCounters().rows_delivered.fetch_add(static_cast<std::uint64_t>(rows), std::memory_order_relaxed);
+  ServerCounters().bytes_delivered.fetch_add(packet.size(), std::memory_order_relaxed);
+  return Variant::Bytes(std::move(packet));
 }
 
 Variant TDataSetProvider::ApplyUpdates(const Variant& delta, std::int32_t max_errors, std::int32_t& error_count,

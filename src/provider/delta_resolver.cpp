@@ -1,6 +1,7 @@
 #include "provider/delta_resolver.h"
 
 #include "platform/errors.h"
+#include "platform/server_counters.h"
 #include "provider/update_sql.h"
 #include "provider/update_target.h"
 
@@ -49,10 +50,14 @@ ResolveResult ResolveDelta(Session& session, std::string_view alias, const std::
     ++result.error_count;
     if (max_errors >= 0 && result.error_count > max_errors) {
       result.rolled_back = true;
+      ServerCounters().changes_refused.fetch_add(static_cast<std::uint64_t>(result.error_count));
       return result;  // the transaction rolls back as it goes
     }
   }
   transaction.Commit();
+  const auto refused = static_cast<std::uint64_t>(result.error_count);
+  ServerCounters().changes_applied.fetch_add(delta.changes.size() - refused);
+  ServerCounters().changes_refused.fetch_add(refused);
   return result;
 }
 

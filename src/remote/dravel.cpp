@@ -9,6 +9,7 @@
 #include "commands/workstation_check.h"
 #include "engine/query.h"
 #include "engine/session.h"
+#include "platform/server_counters.h"
 #include "provider/dataset_provider.h"
 #include "remote/catalogue.h"
 #include "remote/client_count.h"
@@ -75,9 +76,17 @@ void TDravel::BindRequestHandler(TDataSetProvider& provider, Query& query, const
 
 const std::string& TDravel::session_name() const { return session_->name(); }
 
+std::string TDravel::OpenQueryProvider() {
+  for (const auto& provider : providers_) {
+    if (provider->query().active()) return provider->name();
+  }
+  return "";
+}
+
 void TDravel::CorbaDataModuleCreate() {
   // An error here must not stop the object's creation.
   try {
+    ServerCounters().objects_created.fetch_add(1);
     ShowClientCount(IncClientCount(), ClientCountChange::kCreated);
   } catch (...) {
   }
@@ -85,6 +94,7 @@ void TDravel::CorbaDataModuleCreate() {
 
 void TDravel::CorbaDataModuleDestroy() {
   try {
+    ServerCounters().objects_destroyed.fetch_add(1);
     ShowClientCount(DecClientCount(), ClientCountChange::kDestroyed);
   } catch (...) {
   }

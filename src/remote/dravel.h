@@ -29,6 +29,7 @@ class TDravel : public RemoteDataModule {
   ~TDravel() override;
 
   const std::string& session_name() const;
+  std::string OpenQueryProvider() override;
 
  private:
   void LoadDesign();

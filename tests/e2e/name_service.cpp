@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <stdexcept>
 
+#include "process_sockets.h"
 #include "server_harness.h"
 #include "wait_until.h"
 
@@ -39,25 +37,8 @@ int FreePort() {
 // connection test alone would take another process that got the port
 // between FreePort and omniNames's start for omniNames.
 bool ListensOn(pid_t pid, int port) {
-  std::set<std::string> inodes;
-  std::error_code error;
-  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
-       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    const std::string target = std::filesystem::read_symlink(it->path(), error).string();
-    if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
-  }
-  // Lines of /proc/net/tcp: sl, local address:port (hex), remote, state (0A
-  // listening), queues, timer, retransmits, uid, timeout, inode.
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-    const std::size_t colon = local.find(':');
-    if (colon == std::string::npos || state != "0A") continue;
-    if (std::stoi(local.substr(colon + 1), nullptr, 16) == port && inodes.count(inode) > 0) return true;
+  for (const TcpSocket& socket : TcpSockets(pid)) {
+    if (socket.listening && socket.local_port == port) return true;
   }
   return false;
 }

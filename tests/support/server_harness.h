@@ -290,6 +290,7 @@ class ClientProcess {
   // SIGKILL: the kernel closes its connection; reaps it.
   void Kill();
   bool running() { return process_.Running(); }
+  pid_t pid() const { return process_.pid(); }
 
  private:
   std::string Call(const std::string& line);

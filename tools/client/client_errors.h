@@ -42,6 +42,12 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The server's HTTP endpoint (status) cannot be reached. Exit code 2.
+class EndpointUnreachable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The server applied an edit packet but refused some of its changes (they
 // have been printed already). Exit code 4.
 class EditsRefused : public std::runtime_error {

@@ -56,6 +56,9 @@ struct CommandSpec {
   // Does the work. Throws UsageError, CommandError, EditsRefused, or the
   // CORBA exception of a failed call.
   void (*run)(CommandContext& context, const CommandArgs& args);
+  // false: the command does not call the server object (context.server is
+  // then nil), so none is asked for when only such commands run.
+  bool uses_server = true;
 };
 
 // The arguments of one command (after its name). "--name value" and

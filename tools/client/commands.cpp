@@ -5,7 +5,7 @@ namespace dravel::client {
 const std::vector<CommandSpec>& Commands() {
   static const std::vector<CommandSpec> commands = [] {
     std::vector<CommandSpec> all = DataCommands();
-    for (auto group : {EditCommands(), ServerCommands()}) all.insert(all.end(), group.begin(), group.end());
+    for (auto group : {EditCommands(), ServerCommands(), StatusCommands()}) all.insert(all.end(), group.begin(), group.end());
     return all;
   }();
   return commands;

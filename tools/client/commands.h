@@ -16,5 +16,6 @@ const CommandSpec* FindCommand(std::string_view name);
 std::vector<CommandSpec> DataCommands();    // providers, fetch, sql, execute, params, request, rowrequest
 std::vector<CommandSpec> EditCommands();    // insert, update, delete, apply
 std::vector<CommandSpec> ServerCommands();  // announce, archive, restore, rebuild, sleep
+std::vector<CommandSpec> StatusCommands();  // status
 
 }  // namespace dravel::client

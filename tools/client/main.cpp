@@ -40,14 +40,22 @@ std::string Unreachable(const ServerAddress& address, const std::string& endpoin
          "); is Dravel5 running there? (--server, DRAVEL_SERVER)";
 }
 
-int RunAll(const ClientOptions& options) {
+bool UsesServer(const ClientOptions& options) {
+  for (const Invocation& invocation : options.invocations) {
+    if (invocation.command->uses_server) return true;
+  }
+  return false;
+}
+
+// Asks the factory for the server object; returns kExitOk when `session`
+// holds it, else the exit code of the failure, which it has reported.
+int OpenSession(const ClientOptions& options, std::unique_ptr<ServerSession>& session) {
   ServerAddress address;
   try {
     address = ResolveServer(options.server);
   } catch (const std::exception& failure) {
     return Fail(kExitUnreachable, failure.what());
   }
-  std::unique_ptr<ServerSession> session;
   std::string endpoint;
   try {
     session = std::make_unique<ServerSession>(options.orb_args, address.reference, options.instance,
@@ -68,8 +76,16 @@ int RunAll(const ClientOptions& options) {
     }
     return Fail(kExitFailed, "the server did not make a server object: " + Describe(failure));
   }
+  return kExitOk;
+}
 
-  ServerCalls server(session->object());
+int RunAll(const ClientOptions& options) {
+  std::unique_ptr<ServerSession> session;  // none when no command calls the server (status)
+  if (UsesServer(options)) {
+    if (const int failed = OpenSession(options, session); failed != kExitOk) return failed;
+  }
+
+  ServerCalls server(session ? session->object() : Dravel5::IDravel::_nil());
   CommandContext context{server, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1};
   for (const Invocation& invocation : options.invocations) {
     const std::string name = invocation.command->name;
@@ -83,6 +99,8 @@ int RunAll(const ClientOptions& options) {
       return Fail(kExitUsage, name + ": " + failure.what());
     } catch (const EditsRefused& failure) {
       return Fail(kExitRefused, name + ": " + failure.what());
+    } catch (const EndpointUnreachable& failure) {
+      return Fail(kExitUnreachable, name + ": " + failure.what());
     } catch (const std::exception& failure) {
       return Fail(kExitFailed, name + ": " + failure.what());
     }
