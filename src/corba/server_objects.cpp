@@ -10,6 +10,7 @@
 #include "corba/connection_socket.h"
 #include "corba/server_object.h"
 #include "platform/log_line.h"
+#include "platform/server_counters.h"
 
 namespace dravel::corba {
 namespace {
@@ -57,6 +58,7 @@ ServerObjects::ServerObjects(PortableServer::POA_ptr root, std::shared_ptr<Conne
   PortableServer::POAManager_var manager = root->the_POAManager();
   poa_ = root->create_POA("DravelObjects", manager, policies);
   policies[0]->destroy();
+  ServerCounters().objects_limit.store(max_objects);
 }
 
 ServerObjects::Slot ServerObjects::Reserve() {

@@ -95,6 +95,8 @@ std::vector<MetricFamily> CounterCollector::Collect() const {
   std::vector<MetricFamily> families = {
       One("dravel_server_objects", "Server objects that live now (the console's ClientCount)", MetricType::Gauge,
           static_cast<double>(live_objects_())),
+      One("dravel_server_objects_limit", "Server objects that may live at once (--max-objects)", MetricType::Gauge,
+          static_cast<double>(c.objects_limit.load())),
       One("dravel_server_objects_created_total", "Server objects created", MetricType::Counter,
           Value(c.objects_created)),
       One("dravel_server_objects_destroyed_total", "Server objects destroyed", MetricType::Counter,

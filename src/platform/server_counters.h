@@ -54,6 +54,8 @@ class AliasGauge {
 struct Counters {
   std::atomic<std::uint64_t> objects_created{0};
   std::atomic<std::uint64_t> objects_destroyed{0};
+  // How many server objects may live at once (--max-objects); 0 until set.
+  std::atomic<std::int64_t> objects_limit{0};
   std::array<CallCounters, kCountedOperations.size()> calls{};
   // AS_GetRecords: rows written into data packets, and the packets' bytes.
   std::atomic<std::uint64_t> rows_delivered{0};

@@ -199,6 +199,7 @@ TEST_F(MetricsEndpointTest, EveryLineIsPrometheusTextAndOtherPathsAreNotFound) {
                              "dravel_archives_total", "dravel_restores_total", "dravel_rasp2_rebuilds_total"}) {
     EXPECT_EQ(samples.count(family), 1u) << family;
   }
+  EXPECT_EQ(samples.at("dravel_server_objects_limit"), 4096);  // the default of --max-objects
   EXPECT_THAT(text, HasSubstr("# TYPE dravel_call_duration_seconds histogram"));
   EXPECT_EQ(samples.count(R"(dravel_call_duration_seconds_bucket{operation="AS_Execute",le="+Inf"})"), 1u);
   EXPECT_EQ(samples.count(R"(dravel_workstation_checks_total{result="not_registered"})"), 1u);
