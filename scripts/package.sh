@@ -39,5 +39,13 @@ if command -v ccache >/dev/null; then
   export CCACHE_DIR="${CCACHE_DIR:-$(ccache -k cache_dir)}"
 fi
 # -nc: the copy is clean already, and cleaning would remove the Release tree.
-(cd "$SOURCE" && DRAVEL_BUILD_DIR="$OUT/cmake" dpkg-buildpackage -b -nc -us -uc -j"$(nproc)")
+# The build's own output goes to a log that a failure names.
+BUILD_LOG="$OUT/build.log"
+echo "package: building dravel5 $VERSION (the build's output: $BUILD_LOG) ..."
+if ! (cd "$SOURCE" && DRAVEL_BUILD_DIR="$OUT/cmake" dpkg-buildpackage -b -nc -us -uc -j"$(nproc)") \
+  >"$BUILD_LOG" 2>&1; then
+  tail -n 30 "$BUILD_LOG" >&2
+  echo "package: the build failed; the whole output is in $BUILD_LOG" >&2
+  exit 1
+fi
 echo "package: $(ls "$OUT"/dravel5_"$VERSION"_*.deb)"
