@@ -108,6 +108,9 @@ TEST_F(TlsTest, EachRefusedHandshakeNamesItsCheck) {
       {"the server's certificate from another CA", "server", "other/ca.pem", "client",
        "certificate verify failed: unable to get local issuer certificate"},
       {"an expired server certificate", "expired", "ca.pem", "client", "certificate verify failed: certificate has expired"},
+      // The same CA signs clients: a client's certificate must not pass for a server's.
+      {"a client's certificate on the server", "client", "ca.pem", "client",
+       "certificate verify failed: unsuitable certificate purpose"},
       {"no client certificate", "server", "ca.pem", "", "the server requires a client certificate"},
       {"a client certificate from another CA", "server", "ca.pem", "other/client",
        "the server refused the client certificate: unknown CA"},
