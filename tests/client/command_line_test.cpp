@@ -113,7 +113,9 @@ TEST(ClientArgs, MistakesSayWhatIsExpectedAndWhoseHelpToRead) {
       {{"fetch", "Provider1", "--bogus"}, "fetch", "fetch has no option --bogus"},
       {{"providers", "--", "sql", "P"}, "sql", "sql"},
       {{"update", "P", "--set", "A=1"}, "update", "update needs --where FIELD=VALUE"},
-      {{"--bogus", "providers"}, nullptr, "unknown option --bogus"},
+      {{"--bogus", "providers"}, nullptr, "unknown option --bogus (the client's own options come before"},
+      {{"--csv", "fetch", "P"}, nullptr,
+       "unknown option --csv: it is an option of fetch and goes after it (dravel-client fetch ... --csv)"},
       {{"nosuch"}, nullptr, "unknown command: nosuch"},
   };
   for (const Case& c : cases) {

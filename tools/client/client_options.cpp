@@ -20,6 +20,20 @@ std::string OptionName(const std::string& arg, std::optional<std::string>& value
   return arg.substr(0, equals);
 }
 
+// An option before the first command that is not the client's own: often
+// one of a command's, given before that command.
+UsageError UnknownGlobalOption(const std::string& name) {
+  for (const CommandSpec& command : Commands()) {
+    for (const OptionSpec& option : command.options) {
+      if (name == option.name) {
+        return UsageError("unknown option " + name + ": it is an option of " + command.name +
+                          " and goes after it (dravel-client " + command.name + " ... " + name + ")");
+      }
+    }
+  }
+  return UsageError("unknown option " + name + " (the client's own options come before the first command)");
+}
+
 // The client's own options, up to the first command; returns where that is.
 std::size_t ParseGlobalOptions(const std::vector<std::string>& argv, ClientOptions& options) {
   std::size_t i = 1;
@@ -55,7 +69,7 @@ std::size_t ParseGlobalOptions(const std::vector<std::string>& argv, ClientOptio
       options.orb_args.push_back(name);
       options.orb_args.push_back(value());
     } else {
-      throw UsageError("unknown option " + name + " (options come before the first command)");
+      throw UnknownGlobalOption(name);
     }
   }
   return i;
