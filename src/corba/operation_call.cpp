@@ -99,15 +99,18 @@ void OperationCall::Fail(std::string text) {
 
 void OperationCall::Run(omniCallDescriptor* descriptor, omniServant*) {
   auto* call = static_cast<OperationCall*>(descriptor);
+  std::optional<std::string> failure;
   try {
     call->operation_.run(*call, call->app_);
-  } catch (const std::exception& failure) {
+  } catch (const std::exception& error) {
     // Whatever failed, the client learns only that the call failed: the
     // error's text is neither sent nor shown; it goes to the server's log.
-    call->Fail(failure.what());
+    failure = error.what();
   } catch (...) {
-    call->Fail("an error that carries no text");
+    failure = "an error that carries no text";
   }
+  if (call->after_run_) call->after_run_();
+  if (failure) call->Fail(std::move(*failure));
 }
 
 }  // namespace dravel::corba

@@ -12,6 +12,7 @@
 #include <omniORB4/callDescriptor.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ class OperationCall : public omniCallDescriptor {
   std::optional<std::string> Provider() const;
   const std::optional<std::string>& failure() const { return failure_; }
 
+  // Runs `after` once the operation has run (done or failed) and before the
+  // reply is written: a client that has its reply sees what `after` did.
+  void SetAfterRun(std::function<void()> after) { after_run_ = std::move(after); }
+
  private:
   struct Slot {
     CORBA::WString_var text;
@@ -68,6 +73,7 @@ class OperationCall : public omniCallDescriptor {
   Variant result_bytes_;  // a byte-array result; result_ refers to its buffer
   CORBA::Any result_;     // declared after result_bytes_, so destroyed before it
   std::optional<std::string> failure_;
+  std::function<void()> after_run_;
 };
 
 }  // namespace dravel::corba

@@ -40,12 +40,13 @@ void LogFinished(LogLevel level, ConnectionTracker::ObjectKey key, CallLogEntry&
   LogCall(level, entry);
 }
 
-// Counts the call for the metrics and the status page. REQUIRES: the
-// object's lock held (the open query is read from the AppServer).
+// Counts the call for the metrics and, unless the operation's run did
+// already, for the status page. REQUIRES: the object's lock held (the open
+// query is read from the AppServer).
 void CountFinished(LiveObjects& live, ConnectionTracker::ObjectKey key, AppServer& app, const char* operation,
-                   bool failed, std::chrono::steady_clock::time_point started) {
+                   bool failed, std::chrono::steady_clock::time_point started, bool shown) {
   ServerCounters().CountCall(operation, failed, std::chrono::steady_clock::now() - started);
-  live.CountCall(key, app.OpenQueryProvider());
+  if (!shown) live.CountCall(key, app.OpenQueryProvider());
 }
 
 }  // namespace
@@ -66,6 +67,13 @@ CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
   if (operation == nullptr) return false;
   AppServerLock lock(*app_);
   OperationCall call(*operation, handle.operation_name(), *app_);
+  // The status page shows the call before its reply goes: a client that has
+  // the reply and asks for /status sees its own call there.
+  bool shown = false;
+  call.SetAfterRun([&] {
+    live_->CountCall(key_, app_->OpenQueryProvider());
+    shown = true;
+  });
   const auto started = std::chrono::steady_clock::now();
   CallLogEntry entry;
   try {
@@ -75,11 +83,11 @@ CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
     // reply could not be read or written.
     entry.failure = call.failure() ? *call.failure() : std::string("CORBA::") + failure._name();
     LogFinished(log_level_, key_, entry, call, operation->name, socket, started);
-    CountFinished(*live_, key_, *app_, operation->name, true, started);
+    CountFinished(*live_, key_, *app_, operation->name, true, started, shown);
     throw;
   }
   LogFinished(log_level_, key_, entry, call, operation->name, socket, started);
-  CountFinished(*live_, key_, *app_, operation->name, false, started);
+  CountFinished(*live_, key_, *app_, operation->name, false, started, shown);
   return true;
 }
 

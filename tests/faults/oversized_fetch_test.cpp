@@ -141,7 +141,16 @@ TEST_F(OversizedFetchTest, TenFullFetchesAtOnceStayWithinTheLimitWhileSmallCalls
 
   // Each request holds its packet (up to the limit; it doubles as it grows,
   // so twice that for a moment) and its session's page cache (2 MB).
-  constexpr long kAllowedKb = kConcurrentFetches * (2 * kPacketLimit + (4 << 20)) / 1024 + 32 * 1024;
+  // ThreadSanitizer keeps shadow memory beside what the server touches, about
+  // twice as much again; without the limit the growth is still several times
+  // the bound.
+#if defined(__SANITIZE_THREAD__)
+  constexpr long kShadowFactor = 3;
+#else
+  constexpr long kShadowFactor = 1;
+#endif
+  constexpr long kAllowedKb =
+      kShadowFactor * (kConcurrentFetches * (2 * kPacketLimit + (4 << 20)) / 1024 + 32 * 1024);
   EXPECT_LE(grown_kb, kAllowedKb) << "peak resident memory grew by " << grown_kb / 1024 << " MB";
 
   // Each connection and object stays: a small fetch on each is answered.
