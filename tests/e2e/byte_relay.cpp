@@ -69,6 +69,11 @@ std::string ByteRelay::Seen() const {
   return seen_;
 }
 
+int ByteRelay::Connections() const {
+  std::scoped_lock lock(mu_);
+  return static_cast<int>(sockets_.size() / 2);  // each connection holds the client's socket and the server's
+}
+
 void ByteRelay::Accept() {
   for (;;) {
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);

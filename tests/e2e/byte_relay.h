@@ -22,6 +22,8 @@ class ByteRelay {
   int port() const { return port_; }
   // Every byte relayed so far, in either direction.
   std::string Seen() const;
+  // Connections accepted so far.
+  int Connections() const;
 
  private:
   void Accept();

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,31 @@ class TlsTest : public ::testing::Test {
     }
     args.insert(args.end(), command.begin(), command.end());
     return RunClient(args);
+  }
+
+  // What a relay between the client and the server saw of one client run.
+  struct Relayed {
+    ClientRun run;
+    std::string seen;  // every byte, both ways
+    int connections = 0;
+  };
+
+  // Runs dravel-client with `command` against a server, TLS-only (with the
+  // right CA on the client's side) or plain, whose IOR names a relay's port,
+  // so that every connection goes through the relay.
+  Relayed RelayedRun(bool tls, const std::vector<std::string>& command) {
+    const int server_port = FreeLoopbackPort();
+    ByteRelay relay(server_port);
+    ServerOptions options = tls ? TlsServer() : ServerOptions();
+    const std::string scheme = tls ? "giop:ssl:127.0.0.1:" : "giop:tcp:127.0.0.1:";
+    options.endpoint = {"-ORBendPoint", scheme + std::to_string(server_port), "-ORBendPointPublish",
+                        scheme + std::to_string(relay.port())};
+    ServerProcess server(work_dir_, options);
+    Relayed relayed{Client(tls ? "ca.pem" : "", "", command), "", 0};
+    EXPECT_EQ(server.Stop(), 0);
+    relayed.seen = relay.Seen();
+    relayed.connections = relay.Connections();
+    return relayed;
   }
 
   // The TLS port the server's IOR names.
@@ -185,24 +211,33 @@ TEST_F(TlsTest, NothingReadableCrossesTheWire) {
   };
   for (const Case c : {Case{true}, Case{false}}) {
     SCOPED_TRACE(c.tls ? "TLS" : "plain");
-    const int server_port = FreeLoopbackPort();
-    ServerOptions options = c.tls ? TlsServer() : ServerOptions();
-    ByteRelay relay(server_port);
-    // The server listens on its port and names the relay's in its IOR.
-    const std::string scheme = c.tls ? "giop:ssl:127.0.0.1:" : "giop:tcp:127.0.0.1:";
-    options.endpoint = {"-ORBendPoint", scheme + std::to_string(server_port), "-ORBendPointPublish",
-                        scheme + std::to_string(relay.port())};
-    ServerProcess server(work_dir_, options);
-    const ClientRun run = Client(c.tls ? "ca.pem" : "", "", {"fetch", "Provider1"});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    ASSERT_THAT(run.out, HasSubstr(naim));
-    const std::string seen = relay.Seen();
+    const Relayed relayed = RelayedRun(c.tls, {"fetch", "Provider1"});
+    ASSERT_EQ(relayed.run.exit_code, 0) << relayed.run.err;
+    ASSERT_THAT(relayed.run.out, HasSubstr(naim));
+    const std::string& seen = relayed.seen;
     ASSERT_FALSE(seen.empty());
     const bool readable = seen.find("DATAPACKET") != std::string::npos ||
                           seen.find(Utf8ToCp1251(naim)) != std::string::npos ||
                           seen.find(naim) != std::string::npos;
     EXPECT_EQ(readable, !c.tls);
-    EXPECT_EQ(server.Stop(), 0);
+  }
+}
+
+// A fetch in packets asks for the next packet while it writes the last, on a
+// thread of its own: over TLS that must not cost a connection (and a
+// handshake) of its own; the whole fetch, the object's creation included,
+// goes over one connection, as over plain TCP.
+TEST_F(TlsTest, AFetchInPacketsTakesOneConnection) {
+  struct Case {
+    bool tls;
+  };
+  for (const Case c : {Case{true}, Case{false}}) {
+    SCOPED_TRACE(c.tls ? "TLS" : "plain");
+    const Relayed relayed = RelayedRun(c.tls, {"fetch", "Provider1", "--packet", "1", "--csv"});
+    ASSERT_EQ(relayed.run.exit_code, 0) << relayed.run.err;
+    const std::string& out = relayed.run.out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 4) << out;  // the header and S1's rows
+    EXPECT_EQ(relayed.connections, 1);
   }
 }
 
