@@ -30,10 +30,10 @@ class AppServerLock {
 // Fills in the rest of `entry` and logs it, when `level` asks for it: the
 // peer address is looked up only for a line that is written.
 void LogFinished(LogLevel level, ConnectionTracker::ObjectKey key, CallLogEntry& entry, const OperationCall& call,
-                 const char* operation, int socket, std::chrono::steady_clock::time_point started) {
+                 const char* operation, omniCallHandle& handle, std::chrono::steady_clock::time_point started) {
   if (!LogsCall(level, entry.failure.has_value())) return;
   entry.duration = std::chrono::steady_clock::now() - started;
-  entry.client = PeerAddress(socket);
+  entry.client = PeerAddress(CallSocket(handle));
   entry.object = key;
   entry.operation = operation;
   entry.provider = call.Provider();
@@ -52,17 +52,30 @@ void CountFinished(LiveObjects& live, ConnectionTracker::ObjectKey key, AppServe
 }  // namespace
 
 ServerObject::ServerObject(std::unique_ptr<AppServer> app, std::shared_ptr<ConnectionTracker> tracker,
-                           ConnectionTracker::ObjectKey key, LogLevel log_level, std::shared_ptr<LiveObjects> live)
-    : app_(std::move(app)), tracker_(std::move(tracker)), key_(key), log_level_(log_level), live_(std::move(live)) {}
+                           ConnectionTracker::ObjectKey key, std::shared_ptr<const std::atomic<bool>> releasing,
+                           LogLevel log_level, std::shared_ptr<LiveObjects> live)
+    : app_(std::move(app)),
+      tracker_(std::move(tracker)),
+      key_(key),
+      releasing_(std::move(releasing)),
+      log_level_(log_level),
+      live_(std::move(live)) {}
 
 ServerObject::~ServerObject() {
   live_->Remove(key_);
   tracker_->Remove(key_);
 }
 
+bool ServerObject::Tie(omniCallHandle& handle) {
+  std::lock_guard lock(tied_mu_);
+  if (tied_.Holds(handle)) return !releasing_->load(std::memory_order_acquire);
+  if (!tracker_->Tie(key_, CallSocket(handle))) return false;
+  tied_.Remember(handle);
+  return true;
+}
+
 CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
-  const int socket = CallSocket(handle);
-  if (!tracker_->Tie(key_, socket)) throw CORBA::OBJECT_NOT_EXIST(0, CORBA::COMPLETED_NO);
+  if (!Tie(handle)) throw CORBA::OBJECT_NOT_EXIST(0, CORBA::COMPLETED_NO);
   const AppServerOperation* operation = FindAppServerOperation(handle.operation_name());
   if (operation == nullptr) return false;
   AppServerLock lock(*app_);
@@ -82,11 +95,11 @@ CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
     // The operation's own error when it failed; else the request or the
     // reply could not be read or written.
     entry.failure = call.failure() ? *call.failure() : std::string("CORBA::") + failure._name();
-    LogFinished(log_level_, key_, entry, call, operation->name, socket, started);
+    LogFinished(log_level_, key_, entry, call, operation->name, handle, started);
     CountFinished(*live_, key_, *app_, operation->name, true, started, shown);
     throw;
   }
-  LogFinished(log_level_, key_, entry, call, operation->name, socket, started);
+  LogFinished(log_level_, key_, entry, call, operation->name, handle, started);
   CountFinished(*live_, key_, *app_, operation->name, false, started, shown);
   return true;
 }
