@@ -43,23 +43,24 @@ void LogFinished(LogLevel level, ConnectionTracker::ObjectKey key, CallLogEntry&
 // Counts the call for the metrics and, unless the operation's run did
 // already, for the status page. REQUIRES: the object's lock held (the open
 // query is read from the AppServer).
-void CountFinished(LiveObjects& live, ConnectionTracker::ObjectKey key, AppServer& app, const char* operation,
-                   bool failed, std::chrono::steady_clock::time_point started, bool shown) {
+void CountFinished(LiveObjects::Entry& live, AppServer& app, const char* operation, bool failed,
+                   std::chrono::steady_clock::time_point started, bool shown) {
   ServerCounters().CountCall(operation, failed, std::chrono::steady_clock::now() - started);
-  if (!shown) live.CountCall(key, app.OpenQueryProvider());
+  if (!shown) live.CountCall(app.OpenQueryProvider());
 }
 
 }  // namespace
 
 ServerObject::ServerObject(std::unique_ptr<AppServer> app, std::shared_ptr<ConnectionTracker> tracker,
                            ConnectionTracker::ObjectKey key, std::shared_ptr<const std::atomic<bool>> releasing,
-                           LogLevel log_level, std::shared_ptr<LiveObjects> live)
+                           LogLevel log_level, std::shared_ptr<LiveObjects> live, const std::string& peer)
     : app_(std::move(app)),
       tracker_(std::move(tracker)),
       key_(key),
       releasing_(std::move(releasing)),
       log_level_(log_level),
-      live_(std::move(live)) {}
+      live_(std::move(live)),
+      status_entry_(live_->Add(key_, peer)) {}
 
 ServerObject::~ServerObject() {
   live_->Remove(key_);
@@ -84,7 +85,7 @@ CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
   // the reply and asks for /status sees its own call there.
   bool shown = false;
   call.SetAfterRun([&] {
-    live_->CountCall(key_, app_->OpenQueryProvider());
+    status_entry_->CountCall(app_->OpenQueryProvider());
     shown = true;
   });
   const auto started = std::chrono::steady_clock::now();
@@ -96,11 +97,11 @@ CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
     // reply could not be read or written.
     entry.failure = call.failure() ? *call.failure() : std::string("CORBA::") + failure._name();
     LogFinished(log_level_, key_, entry, call, operation->name, handle, started);
-    CountFinished(*live_, key_, *app_, operation->name, true, started, shown);
+    CountFinished(*status_entry_, *app_, operation->name, true, started, shown);
     throw;
   }
   LogFinished(log_level_, key_, entry, call, operation->name, handle, started);
-  CountFinished(*live_, key_, *app_, operation->name, false, started, shown);
+  CountFinished(*status_entry_, *app_, operation->name, false, started, shown);
   return true;
 }
 

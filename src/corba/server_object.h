@@ -31,10 +31,11 @@ class ServerObject : public PortableServer::ServantBase {
   // `key` is the object's entry in `tracker`, removed when the servant goes,
   // and its number in the log; `releasing` the flag the tracker gave for it; `log_level` says which calls are logged.
   // Its calls are counted in ServerCounters() and in its entry of `live`,
-  // which it removes when it goes.
+  // which it adds (`peer` its client, as PeerAddress gives it) and removes
+  // when it goes.
   ServerObject(std::unique_ptr<AppServer> app, std::shared_ptr<ConnectionTracker> tracker,
                ConnectionTracker::ObjectKey key, std::shared_ptr<const std::atomic<bool>> releasing,
-               LogLevel log_level, std::shared_ptr<LiveObjects> live);
+               LogLevel log_level, std::shared_ptr<LiveObjects> live, const std::string& peer);
   // Destroys the AppServer (its destruction handler runs here): on the thread
   // that drops the servant's last reference, after its last call finished.
   ~ServerObject() override;
@@ -63,6 +64,7 @@ class ServerObject : public PortableServer::ServantBase {
   TiedConnection tied_;  // Protected by tied_mu_
   const LogLevel log_level_;
   const std::shared_ptr<LiveObjects> live_;
+  const std::shared_ptr<LiveObjects::Entry> status_entry_;  // its entry in live_
 };
 
 }  // namespace dravel::corba

@@ -88,8 +88,7 @@ Dravel5::IDravel_ptr ServerObjects::Activate(std::unique_ptr<AppServer> app, int
   });
   // The POA keeps its own reference; this one goes at the end of the scope.
   PortableServer::Servant_var<ServerObject> servant =
-      new ServerObject(std::move(app), tracker_, key, std::move(releasing), log_level_, live_);
-  live_->Add(key, PeerAddress(socket));
+      new ServerObject(std::move(app), tracker_, key, std::move(releasing), log_level_, live_, PeerAddress(socket));
   poa_->activate_object_with_id(oid.in(), servant.in());
   tracker_->Tie(key, socket);
 
