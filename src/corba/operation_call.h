@@ -5,7 +5,8 @@
 // generated skeleton cannot do.
 //
 // Every out parameter and the result hold a value of their type from the
-// start (0, or an empty value), so a reply is always complete.
+// start (0, or an empty value), so a reply is always complete; an any left
+// unset is made empty only when the reply is written.
 #pragma once
 
 #include <omniORB4/CORBA.h>
@@ -59,6 +60,7 @@ class OperationCall : public omniCallDescriptor {
     CORBA::Long number = 0;
     Variant value;  // an in any, read by ReadAnyAsVariant
     CORBA::Any any;  // an out any
+    bool any_set = false;
   };
 
   // omniORB's entry for the call. Any failure of the operation becomes
@@ -72,6 +74,7 @@ class OperationCall : public omniCallDescriptor {
   std::vector<Slot> slots_;
   Variant result_bytes_;  // a byte-array result; result_ refers to its buffer
   CORBA::Any result_;     // declared after result_bytes_, so destroyed before it
+  bool result_set_ = false;
   std::optional<std::string> failure_;
   std::function<void()> after_run_;
 };
