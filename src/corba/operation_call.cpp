@@ -113,7 +113,7 @@ void OperationCall::Run(omniCallDescriptor* descriptor, omniServant*) {
   } catch (...) {
     failure = "an error that carries no text";
   }
-  if (call->after_run_) call->after_run_();
+  if (call->after_run_) call->after_run_(failure.has_value());
   if (failure) call->Fail(std::move(*failure));
 }
 

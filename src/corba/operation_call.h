@@ -50,9 +50,10 @@ class OperationCall : public omniCallDescriptor {
   std::optional<std::string> Provider() const;
   const std::optional<std::string>& failure() const { return failure_; }
 
-  // Runs `after` once the operation has run (done or failed) and before the
-  // reply is written: a client that has its reply sees what `after` did.
-  void SetAfterRun(std::function<void()> after) { after_run_ = std::move(after); }
+  // Runs `after` once the operation has run (done or failed: its argument)
+  // and before the reply is written: a client that has its reply sees what
+  // `after` did.
+  void SetAfterRun(std::function<void(bool failed)> after) { after_run_ = std::move(after); }
 
  private:
   struct Slot {
@@ -76,7 +77,7 @@ class OperationCall : public omniCallDescriptor {
   CORBA::Any result_;     // declared after result_bytes_, so destroyed before it
   bool result_set_ = false;
   std::optional<std::string> failure_;
-  std::function<void()> after_run_;
+  std::function<void(bool failed)> after_run_;
 };
 
 }  // namespace dravel::corba

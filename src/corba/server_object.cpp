@@ -40,13 +40,12 @@ void LogFinished(LogLevel level, ConnectionTracker::ObjectKey key, CallLogEntry&
   LogCall(level, entry);
 }
 
-// Counts the call for the metrics and, unless the operation's run did
-// already, for the status page. REQUIRES: the object's lock held (the open
-// query is read from the AppServer).
+// Counts the call for the metrics and for the status page. REQUIRES: the
+// object's lock held (the open query is read from the AppServer).
 void CountFinished(LiveObjects::Entry& live, AppServer& app, const char* operation, bool failed,
-                   std::chrono::steady_clock::time_point started, bool shown) {
+                   std::chrono::steady_clock::time_point started) {
   ServerCounters().CountCall(operation, failed, std::chrono::steady_clock::now() - started);
-  if (!shown) live.CountCall(app.OpenQueryProvider());
+  live.CountCall(app.OpenQueryProvider());
 }
 
 }  // namespace
@@ -81,14 +80,15 @@ CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
   if (operation == nullptr) return false;
   AppServerLock lock(*app_);
   OperationCall call(*operation, handle.operation_name(), *app_);
-  // The status page shows the call before its reply goes: a client that has
-  // the reply and asks for /status sees its own call there.
-  bool shown = false;
-  call.SetAfterRun([&] {
-    status_entry_->CountCall(app_->OpenQueryProvider());
-    shown = true;
-  });
   const auto started = std::chrono::steady_clock::now();
+  // The metrics and the status page count the call before its reply goes: a
+  // client that has the reply and reads /metrics or /status sees its own call
+  // there. A request that cannot be read is counted when its failure comes.
+  bool counted = false;
+  call.SetAfterRun([&](bool failed) {
+    CountFinished(*status_entry_, *app_, operation->name, failed, started);
+    counted = true;
+  });
   CallLogEntry entry;
   try {
     handle.upcall(this, call);
@@ -97,11 +97,10 @@ CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
     // reply could not be read or written.
     entry.failure = call.failure() ? *call.failure() : std::string("CORBA::") + failure._name();
     LogFinished(log_level_, key_, entry, call, operation->name, handle, started);
-    CountFinished(*status_entry_, *app_, operation->name, true, started, shown);
+    if (!counted) CountFinished(*status_entry_, *app_, operation->name, true, started);
     throw;
   }
   LogFinished(log_level_, key_, entry, call, operation->name, handle, started);
-  CountFinished(*status_entry_, *app_, operation->name, false, started, shown);
   return true;
 }
 
