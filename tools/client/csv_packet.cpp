@@ -13,6 +13,7 @@
 
 #include "client/cell_text.h"
 #include "client/csv.h"
+#include "platform/byte_words.h"
 #include "platform/cp1251.h"
 
 namespace dravel::client {
@@ -72,14 +73,9 @@ const TextTable& Table() {
   return table;
 }
 
-constexpr std::uint64_t kLowBits = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
-// Whether any of the eight bytes of `w` is `byte`.
-bool HasByte(std::uint64_t w, unsigned char byte) {
-  const std::uint64_t x = w ^ (kLowBits * byte);
-  return ((x - kLowBits) & ~x & kHighBits) != 0;
-}
+using words::HasByte;
+using words::kHighBits;
+using words::kLowBits;
 
 // CSV of text attribute content: quoted when empty or when it holds a comma,
 // a quote, CR or LF (a quote doubled). REQUIRES: room for 2 * n + 8 bytes at `p`.
@@ -123,6 +119,16 @@ char* PutText(const char* text, std::size_t n, char* p) {
   i = 0;
   while (i < n) {
     const unsigned char c = in[i];
+    if (c < 0x80 && i + 8 <= n) {  // eight ASCII bytes that need no care go whole
+      const std::uint64_t w = words::Load(in + i);
+      if (!words::HasHigh(w) &&
+          (!special || !(HasByte(w, ',') | HasByte(w, '"') | HasByte(w, '\r') | HasByte(w, '\n')))) {
+        std::memcpy(p, in + i, 8);
+        p += 8;
+        i += 8;
+        continue;
+      }
+    }
     if (c < 0x80) {
       put_ascii(static_cast<char>(c));
       ++i;
