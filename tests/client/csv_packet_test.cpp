@@ -44,6 +44,16 @@ void ExpectSameCsv(const ByteArray& packet, std::vector<std::string> fields = {}
   EXPECT_EQ(Csv(packet, true, fields), expected);
 }
 
+ByteArray Write(const std::vector<FieldDef>& fields, const std::vector<std::vector<Variant>>& rows) {
+  DataPacketWriter writer(fields);
+  for (const auto& row : rows) {
+    writer.BeginRow();
+    for (const Variant& value : row) value.is_null() ? writer.Null() : writer.Value(value);
+    writer.EndRow();
+  }
+  return writer.Finish();
+}
+
 FieldDef Field(std::string name, FieldKind kind) { return FieldDef{W1251(name.c_str()), kind, 0, false, ""}; }
 
 TEST(PacketCsv, EveryKindAsTheServerWritesIt) {
@@ -74,13 +84,7 @@ TEST(PacketCsv, EveryKindAsTheServerWritesIt) {
        Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
        Variant::Double(std::nan("")), Variant::Null()},
   };
-  DataPacketWriter writer(fields);
-  for (const auto& row : rows) {
-    writer.BeginRow();
-    for (const Variant& value : row) value.is_null() ? writer.Null() : writer.Value(value);
-    writer.EndRow();
-  }
-  const ByteArray packet = writer.Finish();
+  const ByteArray packet = Write(fields, rows);
   const std::string csv = Csv(packet, true);
   ASSERT_EQ(csv.rfind("failed", 0), std::string::npos) << csv;
   EXPECT_EQ(csv.rfind("Имя,FIX,", 0), 0u) << csv;
@@ -175,13 +179,7 @@ TEST(PacketCsv, StreamedRowsWriteWhatTheDocumentGives) {
       {Variant::Null(), Variant::String("\"\""), Variant::Double(1e-310), Variant::Null(), Variant::Date(-1.25),
        Variant::Boolean(false)},
   };
-  DataPacketWriter writer(fields);
-  for (const auto& row : rows) {
-    writer.BeginRow();
-    for (const Variant& value : row) value.is_null() ? writer.Null() : writer.Value(value);
-    writer.EndRow();
-  }
-  const ByteArray bytes = writer.Finish();
+  const ByteArray bytes = Write(fields, rows);
   const std::string packet(bytes.begin(), bytes.end());
   const std::string csv = RowsCsv(packet, DataPacketReader::Parsing::kStreamed);
   EXPECT_NE(csv.find(",\"\"\n"), std::string::npos) << "the empty text is quoted";
