@@ -1,7 +1,10 @@
 #include "provider/packet_row_scanner.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/byte_words.h"
 
 namespace dravel::packet {
 namespace {
@@ -36,6 +39,18 @@ struct Entity {
 // The escapes the packet writer uses, and the rest of XML's named ones.
 constexpr Entity kEntities[] = {{"amp;", '&'}, {"quot;", '"'}, {"#13;", '\r'}, {"#10;", '\n'}, {"lt;", '<'},
                                 {"gt;", '>'},  {"#9;", '\t'},  {"apos;", '\''}};
+
+// The end of the run of bytes from `p` that need no care in attribute text:
+// eight at a time while no byte of the eight does.
+const char* SkipPlain(const char* p, const char* end) {
+  while (end - p >= 8) {
+    const std::uint64_t w = words::Load(p);
+    if (words::HasByte(w, '"') || words::HasByte(w, '&') || words::HasByte(w, '<') || words::HasLess(w, 0x20)) break;
+    p += 8;
+  }
+  while (p < end && !kClasses.stop[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
 
 bool StartsWith(const char* p, const char* end, std::string_view text) {
   return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
@@ -88,7 +103,7 @@ bool PacketRowScanner::Attribute(std::vector<RowValue>& out) {
 // The attribute's text up to its closing quote, which it passes.
 bool PacketRowScanner::Value(std::string_view& text) {
   const char* start = p_;
-  while (p_ < end_ && !kClasses.stop[static_cast<unsigned char>(*p_)]) ++p_;
+  p_ = SkipPlain(p_, end_);
   if (p_ == end_) return false;
   if (*p_ == '"') {
     text = std::string_view(start, static_cast<std::size_t>(p_ - start));
@@ -120,7 +135,7 @@ bool PacketRowScanner::Value(std::string_view& text) {
     *w++ = found->byte;
     p_ += found->text.size();
     start = p_;
-    while (p_ < end_ && !kClasses.stop[static_cast<unsigned char>(*p_)]) ++p_;
+    p_ = SkipPlain(p_, end_);
   }
   ++p_;
   unescaped_end_ = w;

@@ -1,10 +1,8 @@
 // Texts in packets: Windows-1251 <-> escaped UTF-8 attribute content.
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/byte_words.h"
 #include "platform/cp1251.h"
 #include "provider/packet_values.h"
 
@@ -73,37 +71,20 @@ const TextTables& Tables() {
   return tables;
 }
 
-// Whether all eight bytes of `w` are written as themselves.
-bool AllPlain(std::uint64_t w) {
-  return !words::HasHigh(w) && !words::HasLess(w, 0x20) && !words::HasByte(w, '&') && !words::HasByte(w, '<') &&
-         !words::HasByte(w, '>') && !words::HasByte(w, '"');
-}
-
 }  // namespace
 
 void AppendText(PacketBuffer& out, std::string_view cp1251) {
   const TextTables& t = Tables();
   // Six bytes at most per character, plus the slack of the fixed-size copy.
   char* p = out.Reserve(cp1251.size() * 6 + sizeof(Escape::bytes));
-  const char* in = cp1251.data();
-  const std::size_t n = cp1251.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // Runs of plain text go eight bytes at a time, the rest through the table.
-    while (i + 8 <= n && AllPlain(words::Load(in + i))) {
-      std::memcpy(p, in + i, 8);
-      p += 8;
-      i += 8;
-    }
-    for (const std::size_t stop = std::min(n, i + 8); i < stop; ++i) {
-      const auto b = static_cast<unsigned char>(in[i]);
-      if (t.plain[b]) {
-        *p++ = in[i];
-      } else {
-        const Escape& e = t.escape[b];
-        std::memcpy(p, e.bytes, sizeof e.bytes);  // fixed size: cheaper than len bytes
-        p += e.len;
-      }
+  for (char ch : cp1251) {
+    auto b = static_cast<unsigned char>(ch);
+    if (t.plain[b]) {
+      *p++ = ch;
+    } else {
+      const Escape& e = t.escape[b];
+      std::memcpy(p, e.bytes, sizeof e.bytes);  // fixed size: cheaper than len bytes
+      p += e.len;
     }
   }
   out.Commit(p);

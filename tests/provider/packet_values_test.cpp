@@ -116,25 +116,6 @@ TEST(PacketTexts, EveryByteSurvivesAnXmlParser) {
   EXPECT_EQ(DecodeText(ThroughXml(out.view())), all);
 }
 
-// Runs of plain text are copied eight bytes at a time: each byte, at each
-// place in and after such a run, is written as it is written alone.
-TEST(PacketTexts, EveryByteAnywhereInARunIsWrittenAsAlone) {
-  auto written = [](std::string_view text) {
-    PacketBuffer out;
-    AppendText(out, text);
-    return std::string(out.view());
-  };
-  const std::string plain = "abcdefghijklmnopqrstuvwx";
-  for (int b = 0; b < 256; ++b) {
-    const std::string alone = written(std::string(1, static_cast<char>(b)));
-    for (std::size_t at = 0; at <= plain.size(); ++at) {
-      std::string text = plain;
-      text.insert(at, 1, static_cast<char>(b));
-      EXPECT_EQ(written(text), plain.substr(0, at) + alone + plain.substr(at)) << b << " at " << at;
-    }
-  }
-}
-
 TEST(PacketTexts, CyrillicIsUtf8AndMarkupIsEscaped) {
   PacketBuffer out;
   AppendText(out, W1251("Ёлка & <\"дом\">\t\r\n"));

@@ -119,18 +119,12 @@ char* PutText(const char* text, std::size_t n, char* p) {
   i = 0;
   while (i < n) {
     const unsigned char c = in[i];
-    if (c < 0x80 && i + 8 <= n) {  // eight ASCII bytes that need no care go whole
-      const std::uint64_t w = words::Load(in + i);
-      if (!words::HasHigh(w) &&
-          (!special || !(HasByte(w, ',') | HasByte(w, '"') | HasByte(w, '\r') | HasByte(w, '\n')))) {
-        std::memcpy(p, in + i, 8);
-        p += 8;
-        i += 8;
-        continue;
-      }
-    }
     if (c < 0x80) {
-      put_ascii(static_cast<char>(c));
+      if (special) {
+        put_ascii(static_cast<char>(c));
+      } else {
+        *p++ = static_cast<char>(c);  // no ASCII byte of this text needs care
+      }
       ++i;
       continue;
     }
