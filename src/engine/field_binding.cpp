@@ -7,6 +7,7 @@
 
 #include "engine/names.h"
 #include "engine/text_codec.h"
+#include "engine/sqlite_values.h"
 #include "engine/value_codec.h"
 #include "platform/errors.h"
 
@@ -71,6 +72,25 @@ Variant IntegerInRange(sqlite3_stmt* stmt, int col, const FieldDef& field) {
 }
 
 }  // namespace
+
+void MakeNamesUnique(std::vector<FieldDef>& fields) {
+  for (size_t i = 1; i < fields.size(); ++i) {
+    auto taken = [&](const std::string& name) {
+      for (size_t k = 0; k < i; ++k) {
+        if (SameName(fields[k].name, name)) return true;
+      }
+      return false;
+    };
+    if (!taken(fields[i].name)) continue;
+    for (int n = 1;; ++n) {
+      std::string candidate = fields[i].name + "_" + std::to_string(n);
+      if (!taken(candidate)) {
+        fields[i].name = candidate;
+        break;
+      }
+    }
+  }
+}
 
 bool SameKindGroup(FieldKind field, FieldKind column) { return GroupOf(field) == GroupOf(column); }
 

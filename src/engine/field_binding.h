@@ -14,6 +14,10 @@ struct sqlite3_stmt;
 
 namespace dravel {
 
+// Field names must be unique: a repeated name gets "_1", "_2", ... as a join
+// of two tables with a common column does.
+void MakeNamesUnique(std::vector<FieldDef>& fields);
+
 // Whether a field of kind `field` may stand for a column of kind `column`.
 // The kinds bind by groups: Float and Currency; the integers (SmallInt,
 // Integer, Word, AutoInc, LargeInt); String and FixedChar; Date, Time and

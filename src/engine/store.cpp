@@ -1,0 +1,12 @@
+#include "engine/store.h"
+
+#include "engine/connection.h"
+#include "engine/storage.h"
+
+namespace dravel {
+
+std::unique_ptr<StoreConnection> OpenStore(std::string_view location) {
+  return std::make_unique<Connection>(DatabaseFileOf(location));
+}
+
+}  // namespace dravel
