@@ -1,4 +1,5 @@
-// Where the tables of a directory live: one SQLite database file in it.
+// Where the tables of an alias live: a directory holds one SQLite database
+// file; a PostgreSQL connection string or URI names a database on a server.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +13,12 @@ inline constexpr const char* kDatabaseFileName = "dravel.sqlite";
 
 // The database file of `directory` (a path text of the system, "\" allowed).
 std::filesystem::path DatabaseFileOf(std::string_view directory);
+
+// True for a location that names a PostgreSQL database: a URI
+// ("postgresql://dravel@dbhost/records", "postgres://...") or a libpq
+// connection string of keyword=value pairs ("host=dbhost dbname=records",
+// keywords of libpq's only). Anything else is a directory.
+bool IsPostgresLocation(std::string_view location);
 
 // The table a table file name stands for: the name without its extension
 // ("B0.db" -> "B0", "RASP2" -> "RASP2").
