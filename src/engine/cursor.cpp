@@ -8,6 +8,7 @@
 #include "engine/names.h"
 #include "engine/quote_identifier.h"
 #include "engine/simple_select.h"
+#include "engine/table_file_names.h"
 #include "engine/sqlite_values.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
@@ -105,8 +106,9 @@ struct Cursor::WithRowId {
   bool updatable = false;  // every other column is a column of that table
 };
 
-std::unique_ptr<Cursor> Cursor::Open(Connection& connection, const std::string& utf8, const Params& params,
+std::unique_ptr<Cursor> Cursor::Open(Connection& connection, const std::string& text, const Params& params,
                                      const StoreConnection::CursorOptions& options) {
+  const std::string utf8 = WithTableNames(text);
   std::optional<WithRowId> with_rowid;
   if (options.live) with_rowid = PrepareWithRowId(connection, utf8, params);
   StatementPtr stmt = with_rowid ? std::move(with_rowid->stmt) : PrepareOne(connection, utf8, params);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "engine/names.h"
 #include "engine/pg_cursor.h"
 #include "engine/pg_text.h"
 #include "engine/pg_values.h"
@@ -93,7 +94,7 @@ std::unique_ptr<StoreCursor> PgConnection::Open(const std::string& utf8, const P
 }
 
 int PgConnection::Run(const std::string& utf8, const Params& params) {
-  PgText text = ReadPgText(utf8);
+  PgText text = Read(utf8);
   std::vector<std::optional<std::string>> values;
   std::vector<bool> binary;
   PgParamTexts(params, values, binary);
@@ -107,7 +108,7 @@ int PgConnection::Execute(std::string_view utf8, const std::vector<Variant>& val
                           const std::vector<FieldKind>& kinds) {
   auto found = prepared_.find(utf8);
   if (found == prepared_.end()) {
-    PgText text = ReadPgText(utf8);
+    PgText text = Read(utf8);
     std::string name = "dravel_stmt_" + std::to_string(prepared_.size() + 1);
     Checked(conn_, PQprepare(conn_, name.c_str(), text.sql.c_str(), 0, nullptr));
     found = prepared_.emplace(std::string(utf8), name).first;
@@ -159,6 +160,41 @@ void PgConnection::ReleaseSavepoint(const std::string& name) { Exec("RELEASE SAV
 void PgConnection::RollbackToSavepoint(const std::string& name) {
   Exec("ROLLBACK TO SAVEPOINT " + name);
   Exec("RELEASE SAVEPOINT " + name);
+}
+
+PgText PgConnection::Read(std::string_view utf8) {
+  return ReadPgText(utf8, [this](const std::string& name) { return StoredName(name); });
+}
+
+void PgConnection::LoadNames() {
+  names_.clear();
+  PgResult names = Exec(
+      "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE n.nspname = ANY (current_schemas(false)) AND c.relkind IN ('r', 'v', 'm', 'p', 'f') "
+      "UNION SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+      "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = ANY (current_schemas(false)) "
+      "AND c.relkind IN ('r', 'v', 'm', 'p', 'f') AND a.attnum > 0 AND NOT a.attisdropped");
+  for (int r = 0; r < PQntuples(names.get()); ++r) {
+    std::string name = PQgetvalue(names.get(), r, 0);
+    names_[UpperName(Utf8ToCp1251(name))].push_back(name);
+  }
+  names_loaded_ = true;
+}
+
+std::string PgConnection::StoredName(const std::string& name) {
+  // A name as the database has it stands; another letter case of exactly one
+  // name of the database means that name.
+  for (bool reloaded : {false, true}) {
+    if (!names_loaded_ || reloaded) LoadNames();
+    auto found = names_.find(UpperName(Utf8ToCp1251(name)));
+    if (found != names_.end()) {
+      for (const std::string& stored : found->second) {
+        if (stored == name) return name;
+      }
+      if (found->second.size() == 1) return found->second.front();
+    }
+  }
+  return name;
 }
 
 const PgConnection::TableInfo& PgConnection::Table(unsigned int oid) {

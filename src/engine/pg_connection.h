@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/pg_text.h"
 #include "engine/store.h"
 
 struct pg_conn;
@@ -69,6 +70,9 @@ class PgConnection : public StoreConnection {
   // text when it fails.
   PgResult Exec(const std::string& sql, const std::vector<std::optional<std::string>>& values = {},
                 const std::vector<bool>& binary = {});
+  // The statement `utf8` made PostgreSQL's (pg_text.h), quoted names looked
+  // up among the tables and columns of the connection's schemas.
+  PgText Read(std::string_view utf8);
   // Inside a transaction that a failed statement has spoilt.
   bool InFailedTransaction();
   // A fresh cursor name on this connection.
@@ -87,6 +91,13 @@ class PgConnection : public StoreConnection {
   int cursors_ = 0;
   std::map<std::string, std::string, std::less<>> prepared_;  // Execute's statements: text -> name
   std::map<unsigned int, TableInfo> tables_;
+  // Names of tables and columns by their upper-case form (UTF-8); loaded at
+  // the first quoted name and again when a name is not found.
+  std::map<std::string, std::vector<std::string>> names_;
+  bool names_loaded_ = false;
+
+  std::string StoredName(const std::string& name);
+  void LoadNames();
 };
 
 // Binds Params in the text form PostgreSQL takes.

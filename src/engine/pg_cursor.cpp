@@ -29,7 +29,7 @@ size_t CharCount(std::string_view utf8) {
 
 std::unique_ptr<PgCursor> PgCursor::Open(PgConnection& connection, const std::string& utf8, const Params& params,
                                          const StoreConnection::CursorOptions& options) {
-  PgText text = ReadPgText(utf8);
+  PgText text = connection.Read(utf8);
   std::vector<std::optional<std::string>> values;
   std::vector<bool> binary;
   PgParamTexts(params, values, binary);

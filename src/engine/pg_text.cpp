@@ -3,11 +3,14 @@
 #include <vector>
 
 #include "engine/sql_tokens.h"
+#include "engine/table_file_names.h"
 #include "platform/errors.h"
 
 namespace dravel {
 
-PgText ReadPgText(std::string_view utf8) {
+PgText ReadPgText(std::string_view original, const PgNameLookup& lookup) {
+  const std::string named = WithTableNames(original, lookup);
+  std::string_view utf8 = named;
   std::vector<SqlToken> tokens = TokenizeSql(utf8);
   while (!tokens.empty() && tokens.back().Is(';')) tokens.pop_back();
   if (tokens.empty()) throw DatabaseError("No SQL statement available");
@@ -28,10 +31,11 @@ PgText ReadPgText(std::string_view utf8) {
   utf8 = utf8.substr(0, tokens.back().end);
   size_t copied = 0;
   for (const SqlToken& t : tokens) {
-    if (!t.Is('?')) continue;
-    text.sql.append(utf8.substr(copied, t.begin - copied));
-    text.sql += "$" + std::to_string(++text.markers);
-    copied = t.end;
+    if (t.Is('?')) {
+      text.sql.append(utf8.substr(copied, t.begin - copied));
+      text.sql += "$" + std::to_string(++text.markers);
+      copied = t.end;
+    }
   }
   text.sql.append(utf8.substr(copied));
   return text;

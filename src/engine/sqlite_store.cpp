@@ -5,6 +5,7 @@
 #include "engine/connection.h"
 #include "engine/cursor.h"
 #include "engine/session.h"
+#include "engine/table_file_names.h"
 #include "engine/sqlite_values.h"
 #include "platform/errors.h"
 
@@ -16,7 +17,7 @@ std::unique_ptr<StoreCursor> Connection::Open(const std::string& utf8, const Par
 }
 
 int Connection::Run(const std::string& utf8, const Params& params) {
-  StatementPtr stmt = PrepareOne(*this, utf8, params);
+  StatementPtr stmt = PrepareOne(*this, WithTableNames(utf8), params);
   sqlite3_int64 before = sqlite3_total_changes64(db_);
   RunToEnd(*this, stmt.get());
   return static_cast<int>(sqlite3_total_changes64(db_) - before);
@@ -24,7 +25,7 @@ int Connection::Run(const std::string& utf8, const Params& params) {
 
 int Connection::Execute(std::string_view utf8, const std::vector<Variant>& values,
                         const std::vector<FieldKind>& kinds) {
-  sqlite3_stmt* stmt = Cached(utf8);
+  sqlite3_stmt* stmt = Cached(WithTableNames(utf8));
   ScopedReset reset(stmt);
   int expected = sqlite3_bind_parameter_count(stmt);
   if (expected != static_cast<int>(values.size())) {

@@ -211,6 +211,20 @@ TEST_P(EngineCases, DeclaredFieldsBindByNameAndCheckTheirRange) {
   EXPECT_EQ(ErrorOf<DatabaseError>([&] { q->Open(); }), "Q: Field 'P2' not found");
 }
 
+// Table and column names compare without regard to case, quoted or not, and
+// a table file name stands for its table, also after its alias.
+TEST_P(EngineCases, NamesReachTheirTablesInAnyCaseAndAsTableFiles) {
+  session_.Execute("DB", "CREATE TABLE Rasp (K INTEGER, Name VARCHAR(10))");
+  EXPECT_EQ(session_.Execute("DB", "INSERT INTO \"RASP\" (\"K\", \"NAME\") VALUES (?, ?)",
+                             {Variant::Integer(1), Variant::String("one")}),
+            1);
+  for (const char* sql : {"SELECT k FROM rasp", "SELECT \"K\" FROM \"RASP\"", "SELECT \"k\" FROM \"Rasp.DB\"",
+                          "SELECT \"RASP.DB\".K FROM DB.\"RASP.DB\" WHERE \"Name\" = 'one'"}) {
+    EXPECT_EQ(Keys(sql), std::vector<int>{1}) << sql;
+  }
+  EXPECT_EQ(session_.Execute("DB", "UPDATE \"rasp.db\" SET \"NAME\" = 'uno' WHERE \"K\" = 1"), 1);
+}
+
 TEST_P(EngineCases, ExecSqlCountsTheRowsItChanged) {
   session_.Execute("DB", "CREATE TABLE T (\"K\" INTEGER)");
   for (int k : {1, 2, 3}) session_.Execute("DB", "INSERT INTO T VALUES (?)", {Variant::Integer(k)});
