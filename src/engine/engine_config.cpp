@@ -91,6 +91,13 @@ void EngineConfig::Reset() {
   state.aliases.reset();
 }
 
+std::vector<EngineConfig::Alias> EngineConfig::Aliases() {
+  State& state = GetState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (!state.aliases) state.aliases = ReadFile(kFileName);
+  return *state.aliases;
+}
+
 std::string EngineConfig::Resolve(std::string_view alias) {
   State& state = GetState();
   std::lock_guard<std::mutex> lock(state.mutex);

@@ -162,6 +162,21 @@ void PgConnection::RollbackToSavepoint(const std::string& name) {
   Exec("RELEASE SAVEPOINT " + name);
 }
 
+PgConnection::RolePrivileges PgConnection::Role() {
+  PgResult role = Exec(
+      "SELECT current_user, rolsuper, rolcreaterole, pg_has_role(current_user, 'pg_read_server_files', 'MEMBER'), "
+      "pg_has_role(current_user, 'pg_write_server_files', 'MEMBER'), "
+      "pg_has_role(current_user, 'pg_execute_server_program', 'MEMBER') FROM pg_roles WHERE rolname = current_user");
+  RolePrivileges result{PQgetvalue(role.get(), 0, 0), {}};
+  const char* what[] = {nullptr, "is a superuser", "may create roles", "may read the server's files",
+                        "may write the server's files", "may run the server's programs"};
+  for (int col = 1; col < 6; ++col) {
+    if (std::string_view(PQgetvalue(role.get(), 0, col)) != "t") continue;
+    result.excess += (result.excess.empty() ? "" : " and ") + std::string(what[col]);
+  }
+  return result;
+}
+
 PgText PgConnection::Read(std::string_view utf8) {
   return ReadPgText(utf8, [this](const std::string& name) { return StoredName(name); });
 }

@@ -63,6 +63,15 @@ class PgConnection : public StoreConnection {
   void ReleaseSavepoint(const std::string& name) override;
   void RollbackToSavepoint(const std::string& name) override;
 
+  // The connection's role and what it may do beyond the records: "is a
+  // superuser", "may create roles", "may read the server's files", ... (joined
+  // with " and "), or empty.
+  struct RolePrivileges {
+    std::string name;  // UTF-8
+    std::string excess;
+  };
+  RolePrivileges Role();
+
   // ---- for the cursor ----
 
   // Runs the engine's own statement with `values` (texts, nullopt for NULL;

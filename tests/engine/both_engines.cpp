@@ -15,6 +15,10 @@
 namespace dravel::testing {
 namespace {
 
+int g_schemas = 0;
+
+}  // namespace
+
 std::string ClusterConninfo() {
   const char* record = std::getenv("DRAVEL_TEST_PG");
   if (record == nullptr) throw std::runtime_error("DRAVEL_TEST_PG is not set: run the test through ctest");
@@ -33,10 +37,6 @@ void RunOnCluster(const std::string& sql) {
     throw std::runtime_error(std::string(PQerrorMessage(conn.get())) + " in " + sql);
   }
 }
-
-int g_schemas = 0;
-
-}  // namespace
 
 std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
   return info.param == Engine::kPostgres ? "PostgreSQL" : "SQLite";

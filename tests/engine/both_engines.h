@@ -15,6 +15,11 @@ namespace dravel::testing {
 
 enum class Engine { kSqlite, kPostgres };
 
+// The test cluster's connection string (its superuser's).
+std::string ClusterConninfo();
+// Runs `sql` on the cluster as its superuser. Throws std::runtime_error.
+void RunOnCluster(const std::string& sql);
+
 std::string EngineName(const ::testing::TestParamInfo<Engine>& info);
 
 class BothEngines : public ::testing::TestWithParam<Engine> {
