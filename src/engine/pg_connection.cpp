@@ -74,6 +74,9 @@ PgConnection::PgConnection(const std::string& conninfo) {
     conn_ = nullptr;
     throw DatabaseError(Utf8ToCp1251(text));
   }
+  // The server's notices ("table does not exist, skipping") are no errors
+  // and go nowhere.
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
   // Dates as the engine reads them; bytea in hex.
   Exec("SET DateStyle = ISO, YMD");
   Exec("SET bytea_output = hex");

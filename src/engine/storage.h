@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace dravel {
 
@@ -19,6 +21,14 @@ std::filesystem::path DatabaseFileOf(std::string_view directory);
 // connection string of keyword=value pairs ("host=dbhost dbname=records",
 // keywords of libpq's only). Anything else is a directory.
 bool IsPostgresLocation(std::string_view location);
+
+// The PostgreSQL location `location` with `settings` (libpq keyword, value)
+// put in place of its own: "host=h dbname=postgres" with {"dbname", "x"}
+// gives "host='h' dbname='x'". The result is a keyword=value connection
+// string. Throws DatabaseError with libpq's text for a location libpq
+// cannot read.
+std::string PostgresLocationWith(std::string_view location,
+                                 const std::vector<std::pair<std::string, std::string>>& settings);
 
 // The table a table file name stands for: the name without its extension
 // ("B0.db" -> "B0", "RASP2" -> "RASP2").

@@ -1,6 +1,6 @@
 // The engine's tests that hold for both stores: each runs once on SQLite
 // files in a temporary directory and once on PostgreSQL, in schemas of their
-// own in the test run's cluster (tests/support/pg_cluster.sh; the file that
+// own in the test run's cluster (scripts/pg-cluster.sh; the file that
 // DRAVEL_TEST_PG names holds its connection string). A missing cluster fails
 // the PostgreSQL cases.
 #pragma once

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# A throw-away PostgreSQL cluster for the tests.
+# A throw-away PostgreSQL cluster (the tests', scripts/run-demo.sh --postgres).
 #
-#   pg_cluster.sh start RECORD   makes a cluster in a fresh temporary directory
+#   pg-cluster.sh start RECORD   makes a cluster in a fresh temporary directory
 #                                (initdb, a free port on 127.0.0.1, its unix
 #                                socket in that directory), starts it and
 #                                writes RECORD/conninfo (a libpq connection
 #                                string for the superuser "dravel_test") and
 #                                RECORD/location (the directory)
-#   pg_cluster.sh stop RECORD    stops the cluster RECORD names and removes it
+#   pg-cluster.sh stop RECORD    stops the cluster RECORD names and removes it
 #
 # PostgreSQL refuses to run as root: when the tests run as root the cluster
 # belongs to "nobody". A start that fails removes what it made. A missing
@@ -18,7 +18,7 @@ PG_BIN=${PG_BIN:-/usr/lib/postgresql/15/bin}
 SUPERUSER=dravel_test
 
 die() {
-  echo "pg_cluster: $*" >&2
+  echo "pg-cluster: $*" >&2
   exit 1
 }
 
@@ -82,5 +82,5 @@ case ${1:-} in
     [[ -f $record/location ]] && stop_dir "$(cat "$record/location")"
     rm -rf "$record"
     ;;
-  *) die "usage: pg_cluster.sh start|stop RECORD" ;;
+  *) die "usage: pg-cluster.sh start|stop RECORD" ;;
 esac
