@@ -8,26 +8,14 @@
 #include "engine/names.h"
 #include "engine/quote_identifier.h"
 #include "engine/simple_select.h"
-#include "engine/table_file_names.h"
 #include "engine/sqlite_values.h"
+#include "engine/table_file_names.h"
+#include "engine/text_codec.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 
 namespace dravel {
 namespace {
-
-// One part of an origin text; a part with a dot or a quote goes in quotes.
-std::string OriginPart(const char* utf8) {
-  std::string part = Utf8ToCp1251(utf8);
-  return part.find_first_of(".\"") == std::string::npos ? part : QuoteIdentifier(part);
-}
-
-// Characters of a UTF-8 text (each becomes one Windows-1251 byte).
-size_t CharCount(const unsigned char* text, int bytes) {
-  size_t n = 0;
-  for (int i = 0; i < bytes; ++i) n += (text[i] & 0xC0) != 0x80;
-  return n;
-}
 
 bool NamesAny(const std::vector<FieldDef>& fields, const std::string& name) {
   for (const FieldDef& f : fields) {
@@ -56,7 +44,8 @@ struct Cursor::Inferred {
     }
     if (storage == SQLITE_TEXT) {
       const unsigned char* text = sqlite3_column_text(stmt, col);
-      size_t chars = CharCount(text, sqlite3_column_bytes(stmt, col));
+      size_t chars = Utf8CharCount(
+          std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, col))));
       if (chars > longest) longest = chars;
     }
   }
@@ -240,7 +229,7 @@ void Cursor::BuildFields(bool live) {
     }
     const char* table = sqlite3_column_table_name(stmt, col);
     const char* column = sqlite3_column_origin_name(stmt, col);
-    if (table != nullptr && column != nullptr) f.origin = OriginPart(table) + "." + OriginPart(column);
+    if (table != nullptr && column != nullptr) f.origin = OriginOf(table, column);
     f.read_only = !live || table == nullptr || f.kind == FieldKind::kAutoInc;
     fields_.push_back(std::move(f));
   }

@@ -55,7 +55,10 @@ struct ParamArrays {
 
 void PgResultDeleter::operator()(pg_result* result) const { PQclear(result); }
 
-void PgParamTexts(const Params& params, std::vector<std::optional<std::string>>& values, std::vector<bool>& binary) {
+void PgParamTexts(const PgText& text, const Params& params, std::vector<std::optional<std::string>>& values,
+                  std::vector<bool>& binary) {
+  // A marker the text has beyond the parameters (a "?" written in it) has no value.
+  if (text.markers != params.size()) throw DatabaseError(FormatMessage("No value for parameter '%s'", "?"));
   for (const Param& p : params) {
     bool is_binary = false;
     values.push_back(PgParamText(p.value, std::nullopt, is_binary));
@@ -100,10 +103,7 @@ int PgConnection::Run(const std::string& utf8, const Params& params) {
   PgText text = Read(utf8);
   std::vector<std::optional<std::string>> values;
   std::vector<bool> binary;
-  PgParamTexts(params, values, binary);
-  if (text.markers != static_cast<int>(values.size())) {
-    throw DatabaseError(FormatMessage("No value for parameter '%s'", "?"));
-  }
+  PgParamTexts(text, params, values, binary);
   return ChangedRows(Exec(text.sql, values, binary).get());
 }
 

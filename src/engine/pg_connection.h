@@ -109,7 +109,10 @@ class PgConnection : public StoreConnection {
   void LoadNames();
 };
 
-// Binds Params in the text form PostgreSQL takes.
-void PgParamTexts(const Params& params, std::vector<std::optional<std::string>>& values, std::vector<bool>& binary);
+// The values of `params` in the text form PostgreSQL takes, for the markers
+// of `text`. Throws DatabaseError "No value for parameter '?'" when the text
+// has more markers than there are parameters.
+void PgParamTexts(const PgText& text, const Params& params, std::vector<std::optional<std::string>>& values,
+                  std::vector<bool>& binary);
 
 }  // namespace dravel

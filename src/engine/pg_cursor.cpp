@@ -8,34 +8,18 @@
 #include "engine/pg_values.h"
 #include "engine/quote_identifier.h"
 #include "engine/simple_select.h"
+#include "engine/text_codec.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 
 namespace dravel {
-namespace {
-
-std::string OriginPart(const std::string& utf8) {
-  std::string part = Utf8ToCp1251(utf8);
-  return part.find_first_of(".\"") == std::string::npos ? part : QuoteIdentifier(part);
-}
-
-size_t CharCount(std::string_view utf8) {
-  size_t n = 0;
-  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-}  // namespace
 
 std::unique_ptr<PgCursor> PgCursor::Open(PgConnection& connection, const std::string& utf8, const Params& params,
                                          const StoreConnection::CursorOptions& options) {
   PgText text = connection.Read(utf8);
   std::vector<std::optional<std::string>> values;
   std::vector<bool> binary;
-  PgParamTexts(params, values, binary);
-  if (text.markers != static_cast<int>(values.size())) {
-    throw DatabaseError(FormatMessage("No value for parameter '%s'", "?"));
-  }
+  PgParamTexts(text, params, values, binary);
   if (!text.rows) {
     // Rows of a statement with effects (RETURNING, SHOW) are held whole.
     PgResult result = connection.Exec(text.sql, values, binary);
@@ -113,7 +97,7 @@ void PgCursor::BuildFields(bool live) {
       // An expression's text: as wide as its longest value in the first packet.
       size_t longest = 0;
       for (int row = 0; row < PQntuples(r); ++row) {
-        if (!PQgetisnull(r, row, col)) longest = std::max(longest, CharCount(PQgetvalue(r, row, col)));
+        if (!PQgetisnull(r, row, col)) longest = std::max(longest, Utf8CharCount(PQgetvalue(r, row, col)));
       }
       type.size = longest > 0 ? static_cast<int>(longest) : 1;
     }
@@ -125,7 +109,7 @@ void PgCursor::BuildFields(bool live) {
       auto found = info.columns.find(attnum);
       if (found != info.columns.end()) {
         column_name = found->second;
-        f.origin = OriginPart(info.name) + "." + OriginPart(column_name);
+        f.origin = OriginOf(info.name, column_name);
       }
     }
     f.read_only = !live || column_table == InvalidOid || f.kind == FieldKind::kAutoInc;

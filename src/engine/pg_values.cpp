@@ -162,20 +162,7 @@ Variant ReadPgValue(std::optional<std::string_view> text, PgOid oid, FieldKind k
 
 Variant ReadPgBoundValue(std::optional<std::string_view> text, PgOid oid, const FieldDef& field, ValueRead read) {
   if (!text || read != ValueRead::kIntegerInRange) return ReadPgValue(text, oid, field.kind);
-  std::int64_t value = ToInteger(*text);
-  std::int64_t low = INT32_MIN, high = INT32_MAX;
-  if (field.kind == FieldKind::kSmallInt) {
-    low = INT16_MIN;
-    high = INT16_MAX;
-  } else if (field.kind == FieldKind::kWord) {
-    low = 0;
-    high = UINT16_MAX;
-  }
-  if (value < low || value > high) {
-    throw DatabaseError(FormatMessage("Value %s of field '%s' is out of range", {std::to_string(value), field.name}));
-  }
-  if (field.kind == FieldKind::kSmallInt) return Variant::SmallInt(static_cast<std::int16_t>(value));
-  return Variant::Integer(static_cast<std::int32_t>(value));
+  return IntegerInFieldRange(ToInteger(*text), field);
 }
 
 std::optional<std::string> PgParamText(const Variant& value, std::optional<FieldKind> kind, bool& binary) {
