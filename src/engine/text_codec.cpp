@@ -80,4 +80,10 @@ void Utf8ToCp1251Into(std::string_view utf8, std::string& out) {
   out.resize(o);
 }
 
+size_t Utf8CharCount(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 }  // namespace dravel
