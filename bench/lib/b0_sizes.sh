@@ -36,6 +36,7 @@ b0_sizes_pg() {
   rows=$(pg_sql -d bench -At -c "SELECT count(*) FROM b0_tuned")
   for size in "$@"; do
     pg_sql -d bench >>"$LOG" <<SQL || die "could not make b0_$size in PostgreSQL"
+SET client_min_messages = warning;
 DROP TABLE IF EXISTS b0_$size;
 CREATE TABLE b0_$size (LIKE b0_tuned) WITH (toast_tuple_target = 8160);
 INSERT INTO b0_$size SELECT k * $rows + b.p0, $columns

@@ -108,7 +108,7 @@ curve_first() {
 }
 
 curve_clients() {
-  local round n rate
+  local round n
   note "curve: calls per second against clients (${CURVE_CLIENTS[*]})"
   curve_file clients program clients round calls_per_second
   for round in $(seq "$CURVE_ROUNDS"); do
