@@ -13,12 +13,20 @@
 //       Makes N server objects, each with both database connections open,
 //       and prints the growth of process PID's resident memory per object
 //       (kB).
+//   call_client memory  SERVER --pid PID [--count N] [--every K]
+//       The same objects, made K at a time up to N (from none); prints one
+//       line "objects resident-kB" of process PID per step.
+//   call_client first   SERVER [--provider P] [--text SQL] [--packet ROWS] [--count N]
+//       On N new server objects in turn: sets P's text to SQL, then times the
+//       first packet of ROWS rows (the query's opening included); prints the
+//       median in milliseconds.
 //
 // SERVER is the factory (IOR file or text), ECHO the echo server's; -ORB
 // options may follow anywhere. --tls-ca FILE makes every call go over TLS,
 // checked against that CA.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +55,8 @@ struct Options {
   std::int64_t start_at = 0;
   int clients = 100;
   int count = 1000;
+  int every = 100;
+  int packet = 1000;
   long pid = 0;
   bool fresh_orb = false;
   std::string tls_ca;
@@ -55,8 +65,9 @@ struct Options {
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: call_client calls|echo|connect|objects SERVER [--provider P] [--text SQL] [--seconds S]\n"
-               "         [--start-at UNIXMS] [--clients N] [--fresh-orb] [--count N] [--pid PID] [--tls-ca FILE]\n"
+               "usage: call_client calls|echo|connect|objects|memory|first SERVER [--provider P] [--text SQL]\n"
+               "         [--seconds S] [--start-at UNIXMS] [--clients N] [--fresh-orb] [--count N] [--every K]\n"
+               "         [--packet ROWS] [--pid PID] [--tls-ca FILE]\n"
                "         [-ORBx v]...\n");
   std::exit(2);
 }
@@ -86,6 +97,10 @@ Options Parse(int argc, char** argv) {
       o.clients = std::atoi(value().c_str());
     } else if (arg == "--count") {
       o.count = std::atoi(value().c_str());
+    } else if (arg == "--every") {
+      o.every = std::atoi(value().c_str());
+    } else if (arg == "--packet") {
+      o.packet = std::atoi(value().c_str());
     } else if (arg == "--pid") {
       o.pid = std::atol(value().c_str());
     } else if (arg == "--tls-ca") {
@@ -196,28 +211,82 @@ long ResidentKb(long pid) {
   throw std::runtime_error("no VmRSS for process " + std::to_string(pid));
 }
 
-// The growth per object, with a DB provider and a DBU provider fetched on
-// each, so that both of its database connections are open.
+// Server objects that each fetched from a DB provider and a DBU provider,
+// so that both of their database connections are open; they live as long as
+// this keeper (its ORB's connection).
+class ObjectKeeper {
+ public:
+  explicit ObjectKeeper(const Options& o) : server_(o.server), orb_(NewOrb(o)) {}
+
+  void Make(int count) {
+    for (int i = 0; i < count; ++i) {
+      Dravel5::IDravel_var object = NewServerObject(orb_, server_);
+      FetchAll(object, on_db_);
+      FetchAll(object, on_dbu_);
+      keep_.push_back(object._retn());
+    }
+  }
+
+ private:
+  std::string server_;
+  BenchOrb orb_;
+  CORBA::WString_var on_db_ = Wide("Provider1");
+  CORBA::WString_var on_dbu_ = Wide("ProvTip");
+  std::vector<Dravel5::IDravel_var> keep_;
+};
+
+// The growth per object.
 double Objects(const Options& o) {
   if (o.pid <= 0) Usage();
-  BenchOrb orb = NewOrb(o);
-  CORBA::WString_var on_db = Wide("Provider1");
-  CORBA::WString_var on_dbu = Wide("ProvTip");
-  std::vector<Dravel5::IDravel_var> keep;
-  auto make = [&] {
-    Dravel5::IDravel_var object = NewServerObject(orb, o.server);
-    FetchAll(object, on_db);
-    FetchAll(object, on_dbu);
-    keep.push_back(object._retn());
-  };
-  for (int i = 0; i < 20; ++i) make();  // first-use costs of the process
+  ObjectKeeper objects(o);
+  objects.Make(20);  // first-use costs of the process
   usleep(200000);
   const long before = ResidentKb(o.pid);
-  for (int i = 0; i < o.count; ++i) make();
+  objects.Make(o.count);
   usleep(200000);
   const long after = ResidentKb(o.pid);
   std::fprintf(stderr, "server resident: %ld kB before, %ld kB after %d objects\n", before, after, o.count);
   return static_cast<double>(after - before) / o.count;
+}
+
+// The resident memory at each step, as lines on standard output.
+void Memory(const Options& o) {
+  if (o.pid <= 0 || o.every <= 0) Usage();
+  ObjectKeeper objects(o);
+  for (int made = 0;;) {
+    usleep(200000);  // lets the server's threads settle
+    std::printf("%d %ld\n", made, ResidentKb(o.pid));
+    if (made >= o.count) return;
+    const int step = std::min(o.every, o.count - made);
+    objects.Make(step);
+    made += step;
+  }
+}
+
+// The first packet of each new object, timed alone.
+double FirstPacket(const Options& o) {
+  BenchOrb orb = NewOrb(o);
+  CORBA::WString_var provider = Wide(o.provider);
+  CORBA::Any request;
+  corba::VariantToAny(Variant::String(Utf8ToCp1251(o.text)), request);
+  CORBA::WString_var no_text = Wide("");
+  constexpr CORBA::Long kMetaDataAndReset = 1 | 2;  // what a client's first packet asks for
+  std::vector<double> times;
+  for (int i = 0; i < std::max(o.count, 1); ++i) {
+    Dravel5::IDravel_var object = NewServerObject(orb, o.server);
+    CORBA::Any_var reply = object->AS_DataRequest(provider.in(), request);
+    CORBA::Any_var params, owner;
+    CORBA::Long records = 0;
+    const Clock::time_point start = Clock::now();
+    CORBA::Any_var packet =
+        object->AS_GetRecords(provider.in(), o.packet, records, kMetaDataAndReset, no_text.in(), params.out(),
+                              owner.out());
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (records <= 0) throw std::runtime_error("the first packet held no rows");
+  }
+  std::sort(times.begin(), times.end());
+  const std::size_t n = times.size();
+  return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
 }  // namespace
@@ -236,6 +305,11 @@ int main(int argc, char** argv) {
       figure = Connect(options);
     } else if (options.mode == "objects") {
       figure = Objects(options);
+    } else if (options.mode == "memory") {
+      Memory(options);
+      return 0;
+    } else if (options.mode == "first") {
+      figure = FirstPacket(options);
     } else {
       Usage();
     }

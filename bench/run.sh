@@ -3,8 +3,11 @@
 # demo data, starts Dravel5 (offscreen), a PostgreSQL 15 server with the same
 # B0 and a bare omniORB echo server, all on loopback, then runs each
 # comparison A (ours) against B (the reference) in alternating rounds and
-# writes the medians of the ratios A/B to bench/RESULTS.md. Everything it
-# started is stopped on exit. bench/README.md describes the comparisons.
+# writes the medians of the ratios A/B to bench/RESULTS.md. It also measures
+# four curves (fetch time against rows, the first packet against the table's
+# size, calls per second against clients, memory against server objects),
+# writes their data to bench/plots/ and draws them there (bench/plot.py).
+# Everything it started is stopped on exit. bench/README.md describes it all.
 #
 # Settings (environment):
 #   DRAVEL_BENCH_BUILD    build directory (default build/bench)
@@ -15,6 +18,15 @@
 #   DRAVEL_BENCH_OBJECTS  server objects in the memory figure (default 1000)
 #   DRAVEL_BENCH_MICRO    0 skips the Google Benchmark programs (default 1)
 #   DRAVEL_BENCH_RESULTS  where the results go (default bench/RESULTS.md)
+#   DRAVEL_BENCH_PLOTS    where the curves' data and pictures go (default bench/plots)
+#   DRAVEL_BENCH_ONLY     the groups to run, comma-separated (default all):
+#                         fetch calls clients connect tls memory micro (the
+#                         tables), curve-fetch curve-first curve-clients
+#                         curve-memory; "table" and "curves" name each set
+#   DRAVEL_BENCH_CURVE_ROWS    table sizes of the row curves (default 1000 10000 100000 1000000)
+#   DRAVEL_BENCH_CURVE_CLIENTS clients of the client curve (default 1 2 4 8 16 32 64)
+#   DRAVEL_BENCH_CURVE_OBJECTS server objects of the memory curve, at most (default 2000)
+#   DRAVEL_BENCH_CURVE_ROUNDS  rounds of each curve point (default 3)
 set -euo pipefail
 export LC_ALL=C
 
@@ -27,6 +39,12 @@ CLIENTS=${DRAVEL_BENCH_CLIENTS:-100}
 OBJECTS=${DRAVEL_BENCH_OBJECTS:-1000}
 MICRO=${DRAVEL_BENCH_MICRO:-1}
 RESULTS=${DRAVEL_BENCH_RESULTS:-$ROOT/bench/RESULTS.md}
+PLOTS=${DRAVEL_BENCH_PLOTS:-$ROOT/bench/plots}
+ONLY=${DRAVEL_BENCH_ONLY:-all}
+read -r -a CURVE_ROWS <<<"${DRAVEL_BENCH_CURVE_ROWS:-1000 10000 100000 1000000}"
+read -r -a CURVE_CLIENTS <<<"${DRAVEL_BENCH_CURVE_CLIENTS:-1 2 4 8 16 32 64}"
+CURVE_OBJECTS=${DRAVEL_BENCH_CURVE_OBJECTS:-2000}
+CURVE_ROUNDS=${DRAVEL_BENCH_CURVE_ROUNDS:-3}
 CLK_TCK=$(getconf CLK_TCK)
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/dravel-bench.XXXXXX")
@@ -43,6 +61,9 @@ note() { echo "bench: $*" >&2; }
 
 source "$ROOT/bench/lib/measure.sh"
 source "$ROOT/bench/lib/postgres.sh"
+source "$ROOT/bench/lib/b0_sizes.sh"
+source "$ROOT/bench/lib/groups.sh"
+select_groups "$ONLY"
 
 stop_all() {
   local status=$? pid
@@ -79,6 +100,12 @@ note "making the demo data (B0: $ROWS rows)"
 DEMO=$WORK/demo
 "$BUILD/demo/dravel-demo" --b0-rows "$ROWS" "$DEMO" >>"$LOG"
 SQLITE_B0=$DEMO/DB/dravel.sqlite
+if wants curve-fetch curve-first; then
+  note "making the tables of the curves (${CURVE_ROWS[*]} rows)"
+  start=$EPOCHREALTIME
+  b0_sizes_sqlite "$SQLITE_B0" "${CURVE_ROWS[@]}"
+  note "  in $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }') s"
+fi
 
 note "making test certificates"
 CERTS=$WORK/certs
@@ -112,6 +139,10 @@ note "starting PostgreSQL and loading B0"
 pg_start "$WORK/pg"
 pg_load_b0 "$SQLITE_B0" "$WORK/b0.csv"
 rm -f "$WORK/b0.csv"
+if wants curve-fetch curve-first; then
+  note "making the tables of the curves in PostgreSQL"
+  b0_sizes_pg "${CURVE_ROWS[@]}"
+fi
 echo 'SELECT 1;' >"$WORK/select1.sql"
 
 # ---- the commands compared ------------------------------------------------
@@ -123,14 +154,14 @@ fetch_pg() {
 }
 fetch_sqlite() { sqlite3 -csv "$SQLITE_B0" "SELECT * FROM B0"; }
 
-# 8 client processes that start measuring at the same instant; prints the
-# sum of their calls per second.
-calls_8() {
-  local start_at pids=() outs=() i
-  start_at=$(($(date +%s%3N) + 2000))
-  for i in $(seq 8); do
+# N client processes of small calls that start measuring at the same
+# instant; prints the sum of their calls per second.
+calls_n() {
+  local n=$1 start_at pids=() outs=() i
+  start_at=$(($(date +%s%3N) + 2000 + 100 * n))
+  for i in $(seq "$n"); do
     outs+=("$WORK/calls.$i")
-    "$CALLS" "$1" "$2" --seconds "$RUN_SECONDS" --start-at "$start_at" >"$WORK/calls.$i" 2>>"$LOG" &
+    "$CALLS" calls "$IOR" --seconds "$RUN_SECONDS" --start-at "$start_at" >"$WORK/calls.$i" 2>>"$LOG" &
     pids+=($!)
   done
   for i in "${pids[@]}"; do wait "$i" || die "a call client failed"; done
@@ -156,7 +187,7 @@ b_calls() {
   tps=$(figure pgbench_tps "$WORK/select1.sql" -c 1 -M prepared -T "$RUN_SECONDS")
   echo_calls=$(figure "$CALLS" echo "$ECHO_IOR" --seconds "$RUN_SECONDS")
 }
-a_calls8() { calls8=$(calls_8 calls "$IOR"); }
+a_calls8() { calls8=$(calls_n 8); }
 b_calls8() { tps8=$(figure pgbench_tps "$WORK/select1.sql" -c 8 -j 2 -M prepared -T "$RUN_SECONDS"); }
 a_connect() {
   connect=$(figure "$CALLS" connect "$IOR" --clients "$CLIENTS")
@@ -188,52 +219,72 @@ both() {
 
 note "warming up"
 wall_seconds fetch_ours >/dev/null
-wall_seconds fetch_pg b0 >/dev/null
-wall_seconds fetch_pg b0_tuned >/dev/null
-wall_seconds fetch_sqlite >/dev/null
+if wants fetch; then
+  wall_seconds fetch_pg b0 >/dev/null
+  wall_seconds fetch_pg b0_tuned >/dev/null
+  wall_seconds fetch_sqlite >/dev/null
+fi
 
 declare -a A_CALLS A_CONNECT R_FETCH_PG R_FETCH_SQLITE R_FETCH_CPU_PG R_FETCH_CPU_SQLITE R_TUNED R_PG_SQLITE \
   R_CALLS_PG R_CALLS_ECHO R_CALLS8 R_CONNECT R_CONNECT_FRESH R_TLS_FETCH R_TLS_CALLS R_TLS_CONNECT
-for round in $(seq "$ROUNDS"); do
+TABLE_ROUNDS=$ROUNDS
+wants fetch calls clients connect tls || TABLE_ROUNDS=0
+for round in $(seq "$TABLE_ROUNDS"); do
   note "round $round of $ROUNDS"
-  both a_fetch b_fetch
-  both a_calls b_calls
-  both a_calls8 b_calls8
-  both a_connect b_connect
-  both a_tls b_tls
-  A_CALLS+=("$calls")
-  A_CONNECT+=("$connect")
-  f_best=$(smaller "$f_pg" "$f_pgt")
-  c_best=$([[ $f_best == "$f_pg" ]] && echo "$c_pg" || echo "$c_pgt")
-  R_FETCH_PG+=("$(ratio "$f_ours" "$f_best")")
-  R_FETCH_SQLITE+=("$(ratio "$f_ours" "$f_sq")")
-  R_FETCH_CPU_PG+=("$(ratio "$c_ours" "$c_best")")
-  R_FETCH_CPU_SQLITE+=("$(ratio "$c_ours" "$c_sq")")
-  R_TUNED+=("$(ratio "$f_pg" "$f_pgt")")
-  R_PG_SQLITE+=("$(ratio "$f_best" "$f_sq")")
-  R_CALLS_PG+=("$(ratio "$calls" "$tps")")
-  R_CALLS_ECHO+=("$(ratio "$calls" "$echo_calls")")
-  R_CALLS8+=("$(ratio "$calls8" "$tps8")")
-  # latency of a new client: ours in ms; pgbench -C's TPS includes the
-  # reconnection, so 1000 / TPS is its time per new connection and query.
-  R_CONNECT+=("$(ratio "$connect" "$(awk -v t="$tps_connect" 'BEGIN { print 1000 / t }')")")
-  R_CONNECT_FRESH+=("$(ratio "$connect_fresh" "$(awk -v t="$tps_connect" 'BEGIN { print 1000 / t }')")")
-  R_TLS_FETCH+=("$(ratio "$f_tls" "$f_plain")")
-  R_TLS_CALLS+=("$(ratio "$calls_tls" "$calls_plain")")
-  R_TLS_CONNECT+=("$(ratio "$connect_tls" "$connect_plain")")
-  note "  TLS/plain: fetch ${R_TLS_FETCH[-1]} calls ${R_TLS_CALLS[-1]} connect ${R_TLS_CONNECT[-1]}"
-  note "  fetch ours/pg ${R_FETCH_PG[-1]} ours/sqlite ${R_FETCH_SQLITE[-1]}; calls ours/pgbench ${R_CALLS_PG[-1]}" \
-    "ours/echo ${R_CALLS_ECHO[-1]}; 8 clients ${R_CALLS8[-1]}; connect ${R_CONNECT[-1]}"
+  if wants fetch; then
+    both a_fetch b_fetch
+    f_best=$(smaller "$f_pg" "$f_pgt")
+    c_best=$([[ $f_best == "$f_pg" ]] && echo "$c_pg" || echo "$c_pgt")
+    R_FETCH_PG+=("$(ratio "$f_ours" "$f_best")")
+    R_FETCH_SQLITE+=("$(ratio "$f_ours" "$f_sq")")
+    R_FETCH_CPU_PG+=("$(ratio "$c_ours" "$c_best")")
+    R_FETCH_CPU_SQLITE+=("$(ratio "$c_ours" "$c_sq")")
+    R_TUNED+=("$(ratio "$f_pg" "$f_pgt")")
+    R_PG_SQLITE+=("$(ratio "$f_best" "$f_sq")")
+    note "  fetch ours/pg ${R_FETCH_PG[-1]} ours/sqlite ${R_FETCH_SQLITE[-1]}"
+  fi
+  if wants calls; then
+    both a_calls b_calls
+    A_CALLS+=("$calls")
+    R_CALLS_PG+=("$(ratio "$calls" "$tps")")
+    R_CALLS_ECHO+=("$(ratio "$calls" "$echo_calls")")
+    note "  calls ours/pgbench ${R_CALLS_PG[-1]} ours/echo ${R_CALLS_ECHO[-1]}"
+  fi
+  if wants clients; then
+    both a_calls8 b_calls8
+    R_CALLS8+=("$(ratio "$calls8" "$tps8")")
+    note "  8 clients ${R_CALLS8[-1]}"
+  fi
+  if wants connect; then
+    both a_connect b_connect
+    A_CONNECT+=("$connect")
+    # latency of a new client: ours in ms; pgbench -C's TPS includes the
+    # reconnection, so 1000 / TPS is its time per new connection and query.
+    R_CONNECT+=("$(ratio "$connect" "$(awk -v t="$tps_connect" 'BEGIN { print 1000 / t }')")")
+    R_CONNECT_FRESH+=("$(ratio "$connect_fresh" "$(awk -v t="$tps_connect" 'BEGIN { print 1000 / t }')")")
+    note "  connect ${R_CONNECT[-1]}"
+  fi
+  if wants tls; then
+    both a_tls b_tls
+    R_TLS_FETCH+=("$(ratio "$f_tls" "$f_plain")")
+    R_TLS_CALLS+=("$(ratio "$calls_tls" "$calls_plain")")
+    R_TLS_CONNECT+=("$(ratio "$connect_tls" "$connect_plain")")
+    note "  TLS/plain: fetch ${R_TLS_FETCH[-1]} calls ${R_TLS_CALLS[-1]} connect ${R_TLS_CONNECT[-1]}"
+  fi
 done
 
-note "server memory per object ($OBJECTS objects)"
-MEMORY_KB=$(figure "$CALLS" objects "$IOR" --pid "$SERVER_PID" --count "$OBJECTS")
-MEMORY_MB=$(awk -v k="$MEMORY_KB" 'BEGIN { printf "%.3f", k / 1024 }')
+source "$ROOT/bench/lib/curves.sh"
+
+if wants memory; then
+  note "server memory per object ($OBJECTS objects)"
+  MEMORY_KB=$(figure "$CALLS" objects "$IOR" --pid "$SERVER_PID" --count "$OBJECTS")
+  MEMORY_MB=$(awk -v k="$MEMORY_KB" 'BEGIN { printf "%.3f", k / 1024 }')
+fi
 
 # ---- micro-benchmarks -----------------------------------------------------
 
 MICRO_ROWS=()
-if [[ $MICRO == 1 ]]; then
+if [[ $MICRO == 1 ]] && wants micro; then
   note "micro-benchmarks"
   # program [filter]: "name cpu-ns-per-iteration cpu-ns-per-item" lines
   gbench() {
@@ -260,8 +311,6 @@ if [[ $MICRO == 1 ]]; then
     BM_CreateAndFirstFetch; do
     [[ -n ${NS[$name]:-} ]] || die "micro-benchmark $name gave no figure"
   done
-  MEDIAN_CALL_NS=$(awk -v c="$(median "${A_CALLS[@]}")" 'BEGIN { print 1e9 / c }')
-  MEDIAN_CONNECT_NS=$(awk -v c="$(median "${A_CONNECT[@]}")" 'BEGIN { print c * 1e6 }')
   micro() { MICRO_ROWS+=("| $1 | $(awk -v v="$2" 'BEGIN { printf "%.3g", v }') |"); }
   SQLITE_ROW=${PER_ROW[BM_SqliteStepB0/0]}
   micro "engine read of B0, values as Variants / SQLite stepping B0 alone (per row)" \
@@ -283,10 +332,16 @@ if [[ $MICRO == 1 ]]; then
   micro "opening a query on S1 / on B0" "$(ratio "${NS[BM_QueryOpen/0]}" "${NS[BM_QueryOpen/1]}")"
   micro "provider lookup, last of 32 / the data request it serves (in process)" \
     "$(ratio "${NS[BM_ProviderLookup/31]}" "${NS[BM_DataRequest]}")"
-  micro "data request in process / the remote call (median, one client)" \
-    "$(ratio "${NS[BM_DataRequest]}" "$MEDIAN_CALL_NS")"
-  micro "new server object and first fetch in process / the remote connect (median)" \
-    "$(ratio "${NS[BM_CreateAndFirstFetch]}" "$MEDIAN_CONNECT_NS")"
+  if wants calls; then
+    MEDIAN_CALL_NS=$(awk -v c="$(median "${A_CALLS[@]}")" 'BEGIN { print 1e9 / c }')
+    micro "data request in process / the remote call (median, one client)" \
+      "$(ratio "${NS[BM_DataRequest]}" "$MEDIAN_CALL_NS")"
+  fi
+  if wants connect; then
+    MEDIAN_CONNECT_NS=$(awk -v c="$(median "${A_CONNECT[@]}")" 'BEGIN { print c * 1e6 }')
+    micro "new server object and first fetch in process / the remote connect (median)" \
+      "$(ratio "${NS[BM_CreateAndFirstFetch]}" "$MEDIAN_CONNECT_NS")"
+  fi
 fi
 
 # ---- results --------------------------------------------------------------
@@ -304,60 +359,100 @@ row() {  # what, A, B, ratios..., with target op and value as the last two
   fi
 }
 
-{
+machine_line() {
   echo "Machine: $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)," \
     "Linux $(uname -r); $(date -u '+%Y-%m-%d %H:%M UTC'); load average at the end" \
     "$(cut -d' ' -f1-3 /proc/loadavg)."
-  echo
-  echo "B0: $ROWS rows of 111 fields. $ROUNDS rounds, A and B alternating; each figure is the median of the"
-  echo "rounds' ratios A/B (times: lower is better for A; rates: higher is better for A)."
-  echo "Produced by \`bench/run.sh\`; see bench/README.md."
-  echo
-  echo "| What | A (ours) | B (reference) | A/B median | target | holds | ratios per round |"
-  echo "|---|---|---|---|---|---|---|"
-  row "Fetch all of B0 to CSV on /dev/null, time" "dravel-client fetch --csv (packets of 1000)" \
-    "psql \`\\copy\` to CSV, faster of default and tuned table" "${R_FETCH_PG[@]}" "<=" 1.0
-  row "same, time" "same" "sqlite3 -csv" "${R_FETCH_SQLITE[@]}" "<=" 0.8
-  row "same, CPU time of client and server" "same" "psql and PostgreSQL, faster table" "${R_FETCH_CPU_PG[@]}" "<=" -
-  row "same, CPU time of client and server" "same" "sqlite3 -csv" "${R_FETCH_CPU_SQLITE[@]}" "<=" -
-  row "Small calls, one client, calls/s" "AS_DataRequest on Provider1" "pgbench SELECT 1 -c 1 -M prepared" \
-    "${R_CALLS_PG[@]}" ">=" 1.5
-  row "same" "same" "bare omniORB call with one small any" "${R_CALLS_ECHO[@]}" ">=" 0.8
-  row "Small calls, 8 clients, calls/s in total" "8 processes" "pgbench -c 8 -j 2 -M prepared" \
-    "${R_CALLS8[@]}" ">=" 1.0
-  row "Connecting, time per client" "CreateInstance + first fetch of Provider1, one process" \
-    "pgbench -C (1000 / TPS)" "${R_CONNECT[@]}" "<=" 0.1
-  row "same, a new ORB and connection per client" "same, --fresh-orb" "same" "${R_CONNECT_FRESH[@]}" "<=" -
-  row "Fetch all of B0 to CSV, time" "over TLS (--tls-ca)" "over plain TCP" "${R_TLS_FETCH[@]}" "<=" 1.3
-  row "Small calls, one client, calls/s" "over TLS" "over plain TCP" "${R_TLS_CALLS[@]}" ">=" 0.8
-  row "Connecting, a new ORB and connection per client, time" "over TLS (handshake included)" "over plain TCP" \
-    "${R_TLS_CONNECT[@]}" "<=" -
-  echo
-  echo "Memory: resident growth of the server per live server object with both database connections open"
-  echo "($OBJECTS objects): $MEMORY_MB MB (target <= 1 MB: $(holds "$MEMORY_MB" "<=" 1))."
-  echo
-  echo "Orientation: PostgreSQL's default table / its tuned table (\`\\copy\` time): $(median "${R_TUNED[@]}");" \
-    "PostgreSQL's faster table / sqlite3 -csv: $(median "${R_PG_SQLITE[@]}")."
-  if ((${#MICRO_ROWS[@]})); then
-    echo
-    echo "## In process (Google Benchmark, CPU time)"
-    echo
-    echo "| Ratio | Value |"
-    echo "|---|---|"
-    printf '%s\n' "${MICRO_ROWS[@]}"
-  fi
-} >"$WORK/results.md"
+}
 
-# The figures replace what lies between the two markers of the results file;
-# the notes around them stay.
+# The figures replace what lies between two markers of the results file; the
+# notes around them stay. A pair that is missing is added at the end.
 BEGIN_MARK='<!-- bench/run.sh: results begin -->'
 END_MARK='<!-- bench/run.sh: results end -->'
-if [[ ! -f $RESULTS ]] || ! grep -qF "$BEGIN_MARK" "$RESULTS"; then
-  printf '# Benchmark results\n\n%s\n%s\n' "$BEGIN_MARK" "$END_MARK" >>"$RESULTS"
+CURVES_BEGIN_MARK='<!-- bench/run.sh: curves begin -->'
+CURVES_END_MARK='<!-- bench/run.sh: curves end -->'
+between_markers() {  # begin end file-with-the-figures
+  if [[ ! -f $RESULTS ]]; then
+    printf '# Benchmark results\n' >"$RESULTS"
+  fi
+  if ! grep -qF "$1" "$RESULTS"; then
+    printf '\n%s\n%s\n' "$1" "$2" >>"$RESULTS"
+  fi
+  awk -v begin="$1" -v end="$2" -v figures="$3" '
+    $0 == begin { print; while ((getline line < figures) > 0) print line; skipping = 1; next }
+    $0 == end { skipping = 0 }
+    !skipping { print }' "$RESULTS" >"$WORK/results.new"
+  cp "$WORK/results.new" "$RESULTS"
+  cat "$3"
+}
+
+if wants "${TABLE_GROUPS[@]}"; then
+  {
+    machine_line
+    echo
+    if wants fetch calls clients connect tls; then
+      echo "B0: $ROWS rows of 111 fields. $ROUNDS rounds, A and B alternating; each figure is the median of the"
+      echo "rounds' ratios A/B (times: lower is better for A; rates: higher is better for A)."
+    fi
+    echo "Produced by \`bench/run.sh\`; see bench/README.md.$([[ $ONLY == all ]] || echo " Groups run: $ONLY.")"
+    if wants fetch calls clients connect tls; then
+      echo
+      echo "| What | A (ours) | B (reference) | A/B median | target | holds | ratios per round |"
+      echo "|---|---|---|---|---|---|---|"
+    fi
+    if wants fetch; then
+      row "Fetch all of B0 to CSV on /dev/null, time" "dravel-client fetch --csv (packets of 1000)" \
+        "psql \`\\copy\` to CSV, faster of default and tuned table" "${R_FETCH_PG[@]}" "<=" 1.0
+      row "same, time" "same" "sqlite3 -csv" "${R_FETCH_SQLITE[@]}" "<=" 0.8
+      row "same, CPU time of client and server" "same" "psql and PostgreSQL, faster table" "${R_FETCH_CPU_PG[@]}" "<=" -
+      row "same, CPU time of client and server" "same" "sqlite3 -csv" "${R_FETCH_CPU_SQLITE[@]}" "<=" -
+    fi
+    if wants calls; then
+      row "Small calls, one client, calls/s" "AS_DataRequest on Provider1" "pgbench SELECT 1 -c 1 -M prepared" \
+        "${R_CALLS_PG[@]}" ">=" 1.5
+      row "same" "same" "bare omniORB call with one small any" "${R_CALLS_ECHO[@]}" ">=" 0.8
+    fi
+    if wants clients; then
+      row "Small calls, 8 clients, calls/s in total" "8 processes" "pgbench -c 8 -j 2 -M prepared" \
+        "${R_CALLS8[@]}" ">=" 1.0
+    fi
+    if wants connect; then
+      row "Connecting, time per client" "CreateInstance + first fetch of Provider1, one process" \
+        "pgbench -C (1000 / TPS)" "${R_CONNECT[@]}" "<=" 0.1
+      row "same, a new ORB and connection per client" "same, --fresh-orb" "same" "${R_CONNECT_FRESH[@]}" "<=" -
+    fi
+    if wants tls; then
+      row "Fetch all of B0 to CSV, time" "over TLS (--tls-ca)" "over plain TCP" "${R_TLS_FETCH[@]}" "<=" 1.3
+      row "Small calls, one client, calls/s" "over TLS" "over plain TCP" "${R_TLS_CALLS[@]}" ">=" 0.8
+      row "Connecting, a new ORB and connection per client, time" "over TLS (handshake included)" "over plain TCP" \
+        "${R_TLS_CONNECT[@]}" "<=" -
+    fi
+    if wants memory; then
+      echo
+      echo "Memory: resident growth of the server per live server object with both database connections open"
+      echo "($OBJECTS objects): $MEMORY_MB MB (target <= 1 MB: $(holds "$MEMORY_MB" "<=" 1))."
+    fi
+    if wants fetch; then
+      echo
+      echo "Orientation: PostgreSQL's default table / its tuned table (\`\\copy\` time): $(median "${R_TUNED[@]}");" \
+        "PostgreSQL's faster table / sqlite3 -csv: $(median "${R_PG_SQLITE[@]}")."
+    fi
+    if ((${#MICRO_ROWS[@]})); then
+      echo
+      echo "## In process (Google Benchmark, CPU time)"
+      echo
+      echo "| Ratio | Value |"
+      echo "|---|---|"
+      printf '%s\n' "${MICRO_ROWS[@]}"
+    fi
+  } >"$WORK/results.md"
+  between_markers "$BEGIN_MARK" "$END_MARK" "$WORK/results.md"
 fi
-awk -v begin="$BEGIN_MARK" -v end="$END_MARK" -v figures="$WORK/results.md" '
-  $0 == begin { print; while ((getline line < figures) > 0) print line; skipping = 1; next }
-  $0 == end { skipping = 0 }
-  !skipping { print }' "$RESULTS" >"$WORK/results.new"
-cp "$WORK/results.new" "$RESULTS"
-cat "$WORK/results.md"
+
+# The curves' part is drawn from all data files in the plots folder, so a
+# curve measured alone joins the others of an earlier run.
+if wants "${CURVE_GROUPS[@]}"; then
+  note "drawing the curves"
+  /usr/bin/python3 "$ROOT/bench/plot.py" "$PLOTS" >"$WORK/curves.md" || die "bench/plot.py failed"
+  between_markers "$CURVES_BEGIN_MARK" "$CURVES_END_MARK" "$WORK/curves.md"
+fi

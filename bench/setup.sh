@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the benchmark needs beyond the build's packages: the
 # PostgreSQL 15 server and client (the peer of the comparison; pgbench comes
-# with the server package). --profilers adds perf and valgrind.
+# with the server package), and matplotlib, which draws the curves.
+# --profilers adds perf and valgrind.
 # Idempotent: installs only what is missing. CI never runs it.
 set -euo pipefail
 
-PACKAGES=(postgresql-15 postgresql-client-15)
+PACKAGES=(postgresql-15 postgresql-client-15 python3-matplotlib)
 if [[ ${1:-} == --profilers ]]; then
   PACKAGES+=(linux-perf valgrind)
 fi

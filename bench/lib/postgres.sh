@@ -41,7 +41,7 @@ pg_start() {
   # enough for the tables, the server's own socket directory.
   as_pg_owner "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start -o \
     "-p $PG_PORT -c listen_addresses=127.0.0.1 -c unix_socket_directories=$dir -c fsync=off \
-     -c synchronous_commit=off -c full_page_writes=off -c shared_buffers=2GB -c max_connections=40" \
+     -c synchronous_commit=off -c full_page_writes=off -c shared_buffers=2GB -c max_connections=100" \
     >>"$LOG" 2>&1 || die "PostgreSQL did not start (see $dir/server.log)"
   PG_PID=$(head -1 "$dir/data/postmaster.pid")
   PG_DIR=$dir
