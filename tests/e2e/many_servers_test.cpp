@@ -6,10 +6,11 @@
 // takes only its own clients' objects with it, and they come back through
 // the other server.
 #include <gmock/gmock.h>
-#include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -94,9 +95,9 @@ class ManyServersTest : public ::testing::Test {
 };
 
 TEST_F(ManyServersTest, NewClientsSpreadOverTheServersAndEachStaysOnItsOwn) {
-  Balancer balancer(ports_);
+  auto balancer = std::make_unique<Balancer>(ports_);
   std::vector<std::unique_ptr<ClientProcess>> clients;
-  for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<ClientProcess>(balancer.corbaloc()));
+  for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<ClientProcess>(balancer->corbaloc()));
 
   std::array<int, kServers> on{};
   for (auto& client : clients) {
@@ -111,6 +112,13 @@ TEST_F(ManyServersTest, NewClientsSpreadOverTheServersAndEachStaysOnItsOwn) {
   }
   EXPECT_EQ(on, (std::array<int, kServers>{2, 2}));
   // Each server's console counts the clients whose calls reach it, and only those.
+  for (int i = 0; i < kServers; ++i) EXPECT_EQ(AskClientCount(server(i)), on[i]) << "server " << i;
+
+  // The balancer carried only the calls to the factory: without it the
+  // objects live on and serve.
+  balancer.reset();
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // for a release that should not come
+  for (auto& client : clients) EXPECT_EQ(client->ProviderCount(), 32u);
   for (int i = 0; i < kServers; ++i) EXPECT_EQ(AskClientCount(server(i)), on[i]) << "server " << i;
 
   for (auto& client : clients) EXPECT_EQ(client->Release(), 0);
