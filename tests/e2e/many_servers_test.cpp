@@ -13,7 +13,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -46,10 +45,6 @@ void ShareDatabase(const WorkDir& owner, const WorkDir& other) {
   other.Write("engine.conf", "DB=" + owner.DbDir().string() + "/\nDBU=" + owner.DbuDir().string() + "/\n");
 }
 
-int PortOf(const ServerProcess& server) {
-  return std::stoi(std::regex_replace(server.corbaloc(), std::regex(R"(.*:(\d+)/DravelFactory)"), "$1"));
-}
-
 // "corbaloc::1.2@127.0.0.1:P1,:1.2@127.0.0.1:P2/DravelFactory", in the order given.
 std::string MultiAddressCorbaloc(const std::vector<int>& ports) {
   std::string text = "corbaloc:";
@@ -65,7 +60,7 @@ class ManyServersTest : public ::testing::Test {
     for (int i = 1; i < kServers; ++i) ShareDatabase(dirs_[0], dirs_[i]);
     for (int i = 0; i < kServers; ++i) {
       servers_[i] = std::make_unique<ServerProcess>(dirs_[i]);
-      ports_.push_back(PortOf(*servers_[i]));
+      ports_.push_back(servers_[i]->port());
     }
   }
 
