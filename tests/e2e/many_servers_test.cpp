@@ -11,18 +11,23 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "balancer.h"
+#include "child_process.h"
 #include "client_run.h"
 #include "process_sockets.h"
 #include "server_harness.h"
 #include "server_status.h"
+#include "temp_dir.h"
 
 namespace dravel::e2e {
 namespace {
@@ -52,6 +57,11 @@ std::string MultiAddressCorbaloc(const std::vector<int>& ports) {
     text += (i == 0 ? "" : ",") + std::string(":1.2@127.0.0.1:") + std::to_string(ports[i]);
   }
   return text + "/DravelFactory";
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class ManyServersTest : public ::testing::Test {
@@ -149,15 +159,15 @@ TEST_F(ManyServersTest, AServerKilledUnderLoadTakesOnlyItsOwnClients) {
   }
   ASSERT_EQ(std::count(on.begin(), on.end(), 0), 2);
 
-  // Every client calls without pause until its first failure or the end.
-  std::atomic<bool> stop{false};
+  // Every client calls without pause until its first failure or the end
+  // (jthreads: a failed assertion still stops and joins them).
   std::array<std::atomic<int>, kClients> calls{};
   std::array<std::optional<std::string>, kClients> failures;
-  std::vector<std::thread> load;
+  std::vector<std::jthread> load;
   for (int i = 0; i < kClients; ++i) {
-    load.emplace_back([&, i] {
+    load.emplace_back([&, i](std::stop_token stop) {
       try {
-        while (!stop) {
+        while (!stop.stop_requested()) {
           clients[i]->Fetch("Provider1");
           clients[i]->ProviderCount();
           ++calls[i];
@@ -167,11 +177,26 @@ TEST_F(ManyServersTest, AServerKilledUnderLoadTakesOnlyItsOwnClients) {
       }
     });
   }
+  // And a dravel-client run on the doomed server, held in the middle of its
+  // commands: it waits for its output to be read.
+  test_support::TempDir run_dir("dravel-run");
+  test_support::ChildOptions held_options;
+  held_options.stderr_file = run_dir.File("err");
+  std::vector<std::string> commands = {DRAVEL_CLIENT, "--server", server(0).corbaloc()};
+  for (int i = 0; i < 1000; ++i) commands.insert(commands.end(), {"providers", "--"});
+  commands.pop_back();  // the last "--"
+  test_support::ChildProcess held(commands, held_options);
+  ASSERT_TRUE(held.ReadLine(test_support::kProcessPatience).has_value()) << FileText(run_dir.File("err"));
+
   ASSERT_TRUE(test_support::WaitUntil([&] {
     for (const auto& count : calls) if (count < 3) return false;
     return true;
   }));
   server(0).Kill();
+  // Its next call fails, and it says so.
+  held.ReadAll(test_support::kProcessPatience);
+  EXPECT_EQ(held.Wait(test_support::kProcessPatience), 2);
+  EXPECT_THAT(FileText(run_dir.File("err")), HasSubstr("dravel-client: providers: the server went away ("));
   // The survivor's clients go on calling after the loss.
   std::array<int, kClients> at_kill{};
   for (int i = 0; i < kClients; ++i) at_kill[i] = calls[i];
@@ -179,8 +204,8 @@ TEST_F(ManyServersTest, AServerKilledUnderLoadTakesOnlyItsOwnClients) {
     for (int i = 0; i < kClients; ++i) if (on[i] == 1 && calls[i] < at_kill[i] + 3) return false;
     return true;
   }));
-  stop = true;
-  for (std::thread& thread : load) thread.join();
+  for (std::jthread& thread : load) thread.request_stop();
+  for (std::jthread& thread : load) thread.join();
 
   for (int i = 0; i < kClients; ++i) {
     if (on[i] == 0) {
