@@ -107,6 +107,25 @@ void BM_ClientCsvPackets(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientCsvPackets)->Unit(benchmark::kMillisecond);
 
+// What `dravel-client fetch --csv` does with each packet: the records written
+// straight from the packet's text.
+void BM_ClientCsvRawPackets(benchmark::State& state) {
+  const std::vector<ByteArray>& packets = ClientPackets();
+  std::vector<Variant> values;
+  for (const ByteArray& bytes : packets) values.push_back(Variant::Bytes(bytes));
+  std::ofstream null_out("/dev/null", std::ios::binary);
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    auto output = client::MakeRowOutput(client::RowFormat::kCsv, null_out, client::RowSelection{}, 0);
+    for (const Variant& packet : values) output->RawPacket(packet);
+    output->Finish();
+    null_out.flush();
+    rows += static_cast<std::int64_t>(values.size()) * kPacketRows;
+  }
+  state.SetItemsProcessed(rows);
+}
+BENCHMARK(BM_ClientCsvRawPackets)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace dravel
 

@@ -21,17 +21,17 @@ void RemoveDatabase(const fs::path& dir) {
   }
 }
 
-void WriteTexts(const fs::path& dir) {
+}  // namespace
+
+void WriteWorkingTexts(const fs::path& dir, const TextLines& engine_conf) {
   WriteLinesFile(FromFsPath(dir / "dir.txt"), DirTxtLines(dir));
-  WriteLinesFile(FromFsPath(dir / "engine.conf"), EngineConfLines());
+  WriteLinesFile(FromFsPath(dir / "engine.conf"), engine_conf);
   WriteLinesFile(FromFsPath(dir / "Registr.txt"),
                  {W1251("127.0.0.1/SRV Сервер, локальный клиент"), W1251("192.168.0.11/ADM Администратор каб.101"),
                   W1251("192.168.0.12/DEK Деканат каб.205"), W1251("192.168.0.13/MET Методист каб.207"),
                   W1251("192.168.0.14/BUH Бухгалтерия каб.112"), W1251("192.168.0.15/OTD Отдел кадров каб.118")});
   WriteLinesFile(FromFsPath(dir / "List.txt"), {});
 }
-
-}  // namespace
 
 void BuildDemo(const fs::path& target, int b0_rows) {
   fs::path dir = fs::absolute(target).lexically_normal();
@@ -53,7 +53,7 @@ void BuildDemo(const fs::path& target, int b0_rows) {
     session.FillFresh("DBU1", [&] { FillDbuArchive(session, "DBU1", rng); });
   }
   EngineConfig::Reset();
-  WriteTexts(dir);
+  WriteWorkingTexts(dir, EngineConfLines());
 }
 
 }  // namespace dravel::demo

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "platform/text_lines.h"
+
 namespace dravel::demo {
 
 // Fills `dir` (created when missing) with dir.txt (the absolute DB and DBU
@@ -13,5 +15,9 @@ namespace dravel::demo {
 // arguments give the same data. Sets the process-wide aliases while it works
 // and resets them after. Throws Error on failure.
 void BuildDemo(const std::filesystem::path& dir, int b0_rows);
+
+// Writes dir.txt, engine.conf (`engine_conf`), Registr.txt and an empty
+// List.txt of the demo into `dir` (absolute). Throws Error.
+void WriteWorkingTexts(const std::filesystem::path& dir, const TextLines& engine_conf);
 
 }  // namespace dravel::demo

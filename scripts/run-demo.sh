@@ -6,15 +6,36 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+ROOT="$PWD"
+POSTGRES=0
+if [[ ${1:-} == --postgres ]]; then
+  POSTGRES=1
+  shift
+fi
+
 scripts/setup.sh
 BUILD="build/release"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVEL_TESTS=OFF
 cmake --build "$BUILD" -j "$(nproc)"
 # The demo working directory (DRAVEL_DEMO_DIR to choose another) is made
 # once; later runs keep what the server wrote into it.
-DEMO_DIR="${DRAVEL_DEMO_DIR:-build/demo-work}"
-if [[ ! -f "$DEMO_DIR/dir.txt" ]]; then
-  "$BUILD/demo/dravel-demo" "$DEMO_DIR"
+#
+# --postgres (first argument): the databases on PostgreSQL instead, in a
+# throw-away cluster of this run's own (scripts/pg-cluster.sh: initdb in the
+# build tree, a free port on 127.0.0.1), made with the demo's data each run
+# and stopped when the server ends; the server connects as the demo's role
+# of least privilege.
+if [[ $POSTGRES -eq 1 ]]; then
+  DEMO_DIR="${DRAVEL_DEMO_DIR:-build/demo-work-pg}"
+  PG_RECORD="$PWD/build/demo-pg-cluster"
+  TMPDIR="$PWD/build" scripts/pg-cluster.sh start "$PG_RECORD"
+  trap '"$ROOT/scripts/pg-cluster.sh" stop "$PG_RECORD"' EXIT
+  "$BUILD/demo/dravel-demo" --postgres "$(cat "$PG_RECORD/conninfo")" "$DEMO_DIR"
+else
+  DEMO_DIR="${DRAVEL_DEMO_DIR:-build/demo-work}"
+  if [[ ! -f "$DEMO_DIR/dir.txt" ]]; then
+    "$BUILD/demo/dravel-demo" "$DEMO_DIR"
+  fi
 fi
 DEMO_DIR="$(cd "$DEMO_DIR" && pwd)"
 SERVER="$PWD/$BUILD/src/host/Dravel5"

@@ -11,6 +11,7 @@ PACKAGES=(
   libssl-dev openssl faketime haproxy
   qt6-base-dev libgl-dev libxkbcommon-dev fonts-wine
   libsqlite3-dev sqlite3
+  libpq-dev postgresql
   libpugixml-dev
   prometheus-cpp-dev libcivetweb-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev

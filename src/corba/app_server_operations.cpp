@@ -1,5 +1,6 @@
 #include "corba/app_server_operations.h"
 
+#include <cstring>
 #include <utility>
 
 #include "corba/operation_call.h"
@@ -98,6 +99,10 @@ const std::vector<AppServerOperation>& Operations() {
 
 const AppServerOperation* FindAppServerOperation(const char* name) {
   if (name == nullptr) return nullptr;
+  // Clients spell the names as the IDL does; other letter cases come second.
+  for (const AppServerOperation& operation : Operations()) {
+    if (std::strcmp(operation.name, name) == 0) return &operation;
+  }
   for (const AppServerOperation& operation : Operations()) {
     if (EqualIgnoringAsciiCase(operation.name, name)) return &operation;
   }

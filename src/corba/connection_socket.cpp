@@ -21,6 +21,37 @@ int CallSocket(omniCallHandle& handle) {
   return -1;
 }
 
+namespace {
+
+// The connection of a TCP or TLS call, else null.
+omni::giopConnection* NetworkConnection(omniCallHandle& handle) {
+  omni::giopConnection* connection = handle.connection();
+  if (dynamic_cast<omni::tcpConnection*>(connection) != nullptr) return connection;
+  if (dynamic_cast<omni::sslConnection*>(connection) != nullptr) return connection;
+  return nullptr;
+}
+
+}  // namespace
+
+bool TiedConnection::Holds(omniCallHandle& handle) const {
+  const omni::giopConnection* connection = handle.connection();
+  if (connection == nullptr || connection != connection_) return false;
+  const char* peer = handle.connection()->peeraddress();
+  return peer != nullptr && peer_ == peer;
+}
+
+void TiedConnection::Remember(omniCallHandle& handle) {
+  omni::giopConnection* connection = NetworkConnection(handle);
+  const char* peer = connection != nullptr ? connection->peeraddress() : nullptr;
+  if (peer == nullptr) {
+    connection_ = nullptr;
+    peer_.clear();
+    return;
+  }
+  connection_ = connection;
+  peer_ = peer;
+}
+
 std::string PeerAddress(int fd) {
   if (fd < 0) return "";
   sockaddr_storage address{};

@@ -65,9 +65,11 @@ ConnectionTracker::ObjectKey ConnectionTracker::NewKey() {
   return next_key_++;
 }
 
-void ConnectionTracker::Add(ObjectKey key, Release release) {
+std::shared_ptr<const std::atomic<bool>> ConnectionTracker::Add(ObjectKey key, Release release) {
   std::lock_guard lock(mu_);
-  objects_[key].release = std::move(release);
+  Object& object = objects_[key];
+  object.release = std::move(release);
+  return object.releasing;
 }
 
 void ConnectionTracker::Remove(ObjectKey key) {
@@ -99,7 +101,7 @@ bool ConnectionTracker::Tie(ObjectKey key, int fd) {
     std::lock_guard lock(mu_);
     auto object = objects_.find(key);
     if (object == objects_.end()) return true;
-    if (object->second.releasing) return false;
+    if (*object->second.releasing) return false;
     if (!known_socket || stopping_) return true;
     const ino_t id = info.st_ino;
     if (object->second.connections.count(id) != 0) return true;
@@ -174,8 +176,8 @@ void ConnectionTracker::Watch() {
         for (ObjectKey key : connection->second.objects) {
           Object& object = objects_.at(key);
           object.connections.erase(id);
-          if (object.connections.empty() && !object.releasing) {
-            object.releasing = true;
+          if (object.connections.empty() && !*object.releasing) {
+            *object.releasing = true;
             releases.push_back(object.release);
           }
         }

@@ -11,10 +11,12 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -48,8 +50,10 @@ class ConnectionTracker {
   void Stop();
 
   ObjectKey NewKey();
-  // Registers an object; it is tied to no connection yet.
-  void Add(ObjectKey key, Release release);
+  // Registers an object; it is tied to no connection yet. The flag returned
+  // turns true when the object's release begins: what Tie would answer false
+  // from then on, readable without the tracker's lock.
+  std::shared_ptr<const std::atomic<bool>> Add(ObjectKey key, Release release);
   // Forgets an object (it has been destroyed); its release is not called.
   void Remove(ObjectKey key);
 
@@ -67,7 +71,7 @@ class ConnectionTracker {
   struct Object {
     Release release;
     std::set<ino_t> connections;
-    bool releasing = false;
+    std::shared_ptr<std::atomic<bool>> releasing = std::make_shared<std::atomic<bool>>(false);
   };
   struct Connection {
     int fd;               // our duplicate

@@ -24,13 +24,14 @@ void SplitPeer(const std::string& peer, LiveObjectStatus& status) {
 
 }  // namespace
 
-void LiveObjects::Add(ConnectionTracker::ObjectKey key, const std::string& peer) {
-  LiveObjectStatus status;
-  status.object = key;
-  status.created_at = std::chrono::system_clock::now();
-  SplitPeer(peer, status);
+std::shared_ptr<LiveObjects::Entry> LiveObjects::Add(ConnectionTracker::ObjectKey key, const std::string& peer) {
+  auto entry = std::make_shared<Entry>();
+  entry->status_.object = key;
+  entry->status_.created_at = std::chrono::system_clock::now();
+  SplitPeer(peer, entry->status_);
   std::scoped_lock lock(mu_);
-  objects_[key] = std::move(status);
+  objects_[key] = entry;
+  return entry;
 }
 
 void LiveObjects::Remove(ConnectionTracker::ObjectKey key) {
@@ -38,21 +39,33 @@ void LiveObjects::Remove(ConnectionTracker::ObjectKey key) {
   objects_.erase(key);
 }
 
-void LiveObjects::CountCall(ConnectionTracker::ObjectKey key, std::string open_query_provider) {
+void LiveObjects::Entry::CountCall(std::string open_query_provider) {
   const auto now = std::chrono::system_clock::now();
   std::scoped_lock lock(mu_);
-  const auto found = objects_.find(key);
-  if (found == objects_.end()) return;
-  ++found->second.calls;
-  found->second.last_call_at = now;
-  found->second.open_query_provider = std::move(open_query_provider);
+  ++status_.calls;
+  status_.last_call_at = now;
+  status_.open_query_provider = std::move(open_query_provider);
+}
+
+void LiveObjects::CountCall(ConnectionTracker::ObjectKey key, std::string open_query_provider) {
+  std::shared_ptr<Entry> entry;
+  {
+    std::scoped_lock lock(mu_);
+    const auto found = objects_.find(key);
+    if (found == objects_.end()) return;
+    entry = found->second;
+  }
+  entry->CountCall(std::move(open_query_provider));
 }
 
 std::vector<LiveObjectStatus> LiveObjects::Snapshot() const {
   std::scoped_lock lock(mu_);
   std::vector<LiveObjectStatus> all;
   all.reserve(objects_.size());
-  for (const auto& [key, status] : objects_) all.push_back(status);
+  for (const auto& [key, entry] : objects_) {
+    std::scoped_lock entry_lock(entry->mu_);
+    all.push_back(entry->status_);
+  }
   return all;
 }
 

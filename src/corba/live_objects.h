@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,12 +18,26 @@ namespace dravel::corba {
 
 class LiveObjects {
  public:
+  // One object's entry. Its calls are counted on it under its own lock, so
+  // that calls of different objects never wait for each other here.
+  class Entry {
+   public:
+    // The object has served one more call, which left the query of
+    // `open_query_provider` ("" none) open.
+    void CountCall(std::string open_query_provider);
+
+   private:
+    friend class LiveObjects;
+    mutable std::mutex mu_;
+    LiveObjectStatus status_;  // Protected by mu_
+  };
+
   // A new object, `peer` its client as PeerAddress gives it ("" when none).
-  void Add(ConnectionTracker::ObjectKey key, const std::string& peer);
+  // The entry stays valid after Remove; what is counted on it then is lost.
+  std::shared_ptr<Entry> Add(ConnectionTracker::ObjectKey key, const std::string& peer);
   // The object is gone.
   void Remove(ConnectionTracker::ObjectKey key);
-  // The object has served one more call, which left the query of
-  // `open_query_provider` ("" none) open.
+  // Entry::CountCall on the object's entry, when it is live.
   void CountCall(ConnectionTracker::ObjectKey key, std::string open_query_provider);
 
   // Every live object, in the order of their numbers.
@@ -30,7 +45,7 @@ class LiveObjects {
 
  private:
   mutable std::mutex mu_;
-  std::map<ConnectionTracker::ObjectKey, LiveObjectStatus> objects_;  // Protected by mu_
+  std::map<ConnectionTracker::ObjectKey, std::shared_ptr<Entry>> objects_;  // Protected by mu_
 };
 
 }  // namespace dravel::corba

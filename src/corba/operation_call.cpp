@@ -15,12 +15,7 @@ OperationCall::OperationCall(const AppServerOperation& operation, const char* wi
     : omniCallDescriptor(Run, wire_name, std::strlen(wire_name) + 1, false, nullptr, 0, true),
       operation_(operation),
       app_(app),
-      slots_(operation.params.size()) {
-  for (std::size_t i = 0; i < slots_.size(); ++i) {
-    if (operation.params[i] == Param::kOutAny) VariantToAny(Variant(), slots_[i].any);
-  }
-  VariantToAny(Variant(), result_);
-}
+      slots_(operation.params.size()) {}
 
 void OperationCall::unmarshalArguments(cdrStream& stream) {
   for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -44,11 +39,17 @@ void OperationCall::unmarshalArguments(cdrStream& stream) {
 }
 
 void OperationCall::marshalReturnedValues(cdrStream& stream) {
-  if (operation_.returns_value) result_ >>= stream;
+  if (operation_.returns_value) {
+    if (!result_set_) VariantToAny(Variant(), result_);
+    result_ >>= stream;
+  }
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     switch (operation_.params[i]) {
       case Param::kOutLong: slots_[i].number >>= stream; break;
-      case Param::kOutAny: slots_[i].any >>= stream; break;
+      case Param::kOutAny:
+        if (!slots_[i].any_set) VariantToAny(Variant(), slots_[i].any);
+        slots_[i].any >>= stream;
+        break;
       case Param::kInWString:
       case Param::kInLong:
       case Param::kInAny: break;
@@ -67,10 +68,13 @@ const Variant& OperationCall::Value(int index) const { return slots_.at(static_c
 void OperationCall::SetLong(int index, std::int32_t value) { slots_.at(static_cast<std::size_t>(index)).number = value; }
 
 void OperationCall::SetValue(int index, const Variant& value) {
-  VariantToAny(value, slots_.at(static_cast<std::size_t>(index)).any);
+  Slot& slot = slots_.at(static_cast<std::size_t>(index));
+  VariantToAny(value, slot.any);
+  slot.any_set = true;
 }
 
 void OperationCall::SetResult(Variant value) {
+  result_set_ = true;
   if (value.kind() != Variant::Kind::kBytes || value.bytes().empty()) return VariantToAny(value, result_);
   result_bytes_ = std::move(value);
   const ByteArray& bytes = result_bytes_.bytes();
@@ -109,7 +113,7 @@ void OperationCall::Run(omniCallDescriptor* descriptor, omniServant*) {
   } catch (...) {
     failure = "an error that carries no text";
   }
-  if (call->after_run_) call->after_run_();
+  if (call->after_run_) call->after_run_(failure.has_value());
   if (failure) call->Fail(std::move(*failure));
 }
 

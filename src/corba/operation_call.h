@@ -5,7 +5,8 @@
 // generated skeleton cannot do.
 //
 // Every out parameter and the result hold a value of their type from the
-// start (0, or an empty value), so a reply is always complete.
+// start (0, or an empty value), so a reply is always complete; an any left
+// unset is made empty only when the reply is written.
 #pragma once
 
 #include <omniORB4/CORBA.h>
@@ -49,9 +50,10 @@ class OperationCall : public omniCallDescriptor {
   std::optional<std::string> Provider() const;
   const std::optional<std::string>& failure() const { return failure_; }
 
-  // Runs `after` once the operation has run (done or failed) and before the
-  // reply is written: a client that has its reply sees what `after` did.
-  void SetAfterRun(std::function<void()> after) { after_run_ = std::move(after); }
+  // Runs `after` once the operation has run (done or failed: its argument)
+  // and before the reply is written: a client that has its reply sees what
+  // `after` did.
+  void SetAfterRun(std::function<void(bool failed)> after) { after_run_ = std::move(after); }
 
  private:
   struct Slot {
@@ -59,6 +61,7 @@ class OperationCall : public omniCallDescriptor {
     CORBA::Long number = 0;
     Variant value;  // an in any, read by ReadAnyAsVariant
     CORBA::Any any;  // an out any
+    bool any_set = false;
   };
 
   // omniORB's entry for the call. Any failure of the operation becomes
@@ -72,8 +75,9 @@ class OperationCall : public omniCallDescriptor {
   std::vector<Slot> slots_;
   Variant result_bytes_;  // a byte-array result; result_ refers to its buffer
   CORBA::Any result_;     // declared after result_bytes_, so destroyed before it
+  bool result_set_ = false;
   std::optional<std::string> failure_;
-  std::function<void()> after_run_;
+  std::function<void(bool failed)> after_run_;
 };
 
 }  // namespace dravel::corba

@@ -30,51 +30,65 @@ class AppServerLock {
 // Fills in the rest of `entry` and logs it, when `level` asks for it: the
 // peer address is looked up only for a line that is written.
 void LogFinished(LogLevel level, ConnectionTracker::ObjectKey key, CallLogEntry& entry, const OperationCall& call,
-                 const char* operation, int socket, std::chrono::steady_clock::time_point started) {
+                 const char* operation, omniCallHandle& handle, std::chrono::steady_clock::time_point started) {
   if (!LogsCall(level, entry.failure.has_value())) return;
   entry.duration = std::chrono::steady_clock::now() - started;
-  entry.client = PeerAddress(socket);
+  entry.client = PeerAddress(CallSocket(handle));
   entry.object = key;
   entry.operation = operation;
   entry.provider = call.Provider();
   LogCall(level, entry);
 }
 
-// Counts the call for the metrics and, unless the operation's run did
-// already, for the status page. REQUIRES: the object's lock held (the open
-// query is read from the AppServer).
-void CountFinished(LiveObjects& live, ConnectionTracker::ObjectKey key, AppServer& app, const char* operation,
-                   bool failed, std::chrono::steady_clock::time_point started, bool shown) {
+// Counts the call for the metrics and for the status page. REQUIRES: the
+// object's lock held (the open query is read from the AppServer).
+void CountFinished(LiveObjects::Entry& live, AppServer& app, const char* operation, bool failed,
+                   std::chrono::steady_clock::time_point started) {
   ServerCounters().CountCall(operation, failed, std::chrono::steady_clock::now() - started);
-  if (!shown) live.CountCall(key, app.OpenQueryProvider());
+  live.CountCall(app.OpenQueryProvider());
 }
 
 }  // namespace
 
 ServerObject::ServerObject(std::unique_ptr<AppServer> app, std::shared_ptr<ConnectionTracker> tracker,
-                           ConnectionTracker::ObjectKey key, LogLevel log_level, std::shared_ptr<LiveObjects> live)
-    : app_(std::move(app)), tracker_(std::move(tracker)), key_(key), log_level_(log_level), live_(std::move(live)) {}
+                           ConnectionTracker::ObjectKey key, std::shared_ptr<const std::atomic<bool>> releasing,
+                           LogLevel log_level, std::shared_ptr<LiveObjects> live, const std::string& peer)
+    : app_(std::move(app)),
+      tracker_(std::move(tracker)),
+      key_(key),
+      releasing_(std::move(releasing)),
+      log_level_(log_level),
+      live_(std::move(live)),
+      status_entry_(live_->Add(key_, peer)) {}
 
 ServerObject::~ServerObject() {
   live_->Remove(key_);
   tracker_->Remove(key_);
 }
 
+bool ServerObject::Tie(omniCallHandle& handle) {
+  std::lock_guard lock(tied_mu_);
+  if (tied_.Holds(handle)) return !releasing_->load(std::memory_order_acquire);
+  if (!tracker_->Tie(key_, CallSocket(handle))) return false;
+  tied_.Remember(handle);
+  return true;
+}
+
 CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
-  const int socket = CallSocket(handle);
-  if (!tracker_->Tie(key_, socket)) throw CORBA::OBJECT_NOT_EXIST(0, CORBA::COMPLETED_NO);
+  if (!Tie(handle)) throw CORBA::OBJECT_NOT_EXIST(0, CORBA::COMPLETED_NO);
   const AppServerOperation* operation = FindAppServerOperation(handle.operation_name());
   if (operation == nullptr) return false;
   AppServerLock lock(*app_);
   OperationCall call(*operation, handle.operation_name(), *app_);
-  // The status page shows the call before its reply goes: a client that has
-  // the reply and asks for /status sees its own call there.
-  bool shown = false;
-  call.SetAfterRun([&] {
-    live_->CountCall(key_, app_->OpenQueryProvider());
-    shown = true;
-  });
   const auto started = std::chrono::steady_clock::now();
+  // The metrics and the status page count the call before its reply goes: a
+  // client that has the reply and reads /metrics or /status sees its own call
+  // there. A request that cannot be read is counted when its failure comes.
+  bool counted = false;
+  call.SetAfterRun([&](bool failed) {
+    CountFinished(*status_entry_, *app_, operation->name, failed, started);
+    counted = true;
+  });
   CallLogEntry entry;
   try {
     handle.upcall(this, call);
@@ -82,12 +96,11 @@ CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
     // The operation's own error when it failed; else the request or the
     // reply could not be read or written.
     entry.failure = call.failure() ? *call.failure() : std::string("CORBA::") + failure._name();
-    LogFinished(log_level_, key_, entry, call, operation->name, socket, started);
-    CountFinished(*live_, key_, *app_, operation->name, true, started, shown);
+    LogFinished(log_level_, key_, entry, call, operation->name, handle, started);
+    if (!counted) CountFinished(*status_entry_, *app_, operation->name, true, started);
     throw;
   }
-  LogFinished(log_level_, key_, entry, call, operation->name, socket, started);
-  CountFinished(*live_, key_, *app_, operation->name, false, started, shown);
+  LogFinished(log_level_, key_, entry, call, operation->name, handle, started);
   return true;
 }
 

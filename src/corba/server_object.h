@@ -5,8 +5,11 @@
 
 #include <omniORB4/CORBA.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
+#include "corba/connection_socket.h"
 #include "corba/connection_tracker.h"
 #include "corba/live_objects.h"
 #include "platform/log_level.h"
@@ -26,11 +29,13 @@ inline constexpr CORBA::ULong kEUnexpected = 0x8000FFFF;
 class ServerObject : public PortableServer::ServantBase {
  public:
   // `key` is the object's entry in `tracker`, removed when the servant goes,
-  // and its number in the log; `log_level` says which calls are logged.
+  // and its number in the log; `releasing` the flag the tracker gave for it; `log_level` says which calls are logged.
   // Its calls are counted in ServerCounters() and in its entry of `live`,
-  // which it removes when it goes.
+  // which it adds (`peer` its client, as PeerAddress gives it) and removes
+  // when it goes.
   ServerObject(std::unique_ptr<AppServer> app, std::shared_ptr<ConnectionTracker> tracker,
-               ConnectionTracker::ObjectKey key, LogLevel log_level, std::shared_ptr<LiveObjects> live);
+               ConnectionTracker::ObjectKey key, std::shared_ptr<const std::atomic<bool>> releasing,
+               LogLevel log_level, std::shared_ptr<LiveObjects> live, const std::string& peer);
   // Destroys the AppServer (its destruction handler runs here): on the thread
   // that drops the servant's last reference, after its last call finished.
   ~ServerObject() override;
@@ -48,11 +53,18 @@ class ServerObject : public PortableServer::ServantBase {
   void* _ptrToInterface(const char* repo_id) override;
 
  private:
+  // Ties the object to the call's connection; false once it is being released.
+  bool Tie(omniCallHandle& handle);
+
   const std::unique_ptr<AppServer> app_;
   const std::shared_ptr<ConnectionTracker> tracker_;
   const ConnectionTracker::ObjectKey key_;
+  const std::shared_ptr<const std::atomic<bool>> releasing_;
+  std::mutex tied_mu_;  // its own: calls that are refused never take the AppServer's lock
+  TiedConnection tied_;  // Protected by tied_mu_
   const LogLevel log_level_;
   const std::shared_ptr<LiveObjects> live_;
+  const std::shared_ptr<LiveObjects::Entry> status_entry_;  // its entry in live_
 };
 
 }  // namespace dravel::corba

@@ -75,13 +75,10 @@ Dravel5::IDravel_ptr ServerObjects::Activate(std::unique_ptr<AppServer> app, int
   const ConnectionTracker::ObjectKey key = tracker_->NewKey();
   PortableServer::ObjectId_var oid = PortableServer::string_to_ObjectId(NewObjectId(key).c_str());
 
-  // The POA keeps its own reference; this one goes at the end of the scope.
-  PortableServer::Servant_var<ServerObject> servant = new ServerObject(std::move(app), tracker_, key, log_level_, live_);
-  live_->Add(key, PeerAddress(socket));
   // Borrowed: releases run only while the POA lives (see the constructor).
   PortableServer::POA_ptr poa = poa_.in();
   const PortableServer::ObjectId released_oid = oid.in();
-  tracker_->Add(key, [poa, released_oid, active = slot.HandOver()] {
+  auto releasing = tracker_->Add(key, [poa, released_oid, active = slot.HandOver()] {
     active->fetch_sub(1);
     try {
       poa->deactivate_object(released_oid);
@@ -89,6 +86,9 @@ Dravel5::IDravel_ptr ServerObjects::Activate(std::unique_ptr<AppServer> app, int
       // Already deactivated, or the server is stopping: nothing is left to do.
     }
   });
+  // The POA keeps its own reference; this one goes at the end of the scope.
+  PortableServer::Servant_var<ServerObject> servant =
+      new ServerObject(std::move(app), tracker_, key, std::move(releasing), log_level_, live_, PeerAddress(socket));
   poa_->activate_object_with_id(oid.in(), servant.in());
   tracker_->Tie(key, socket);
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/cp1251.h"
@@ -61,12 +62,23 @@ int AuthorizeClient(int action, const char* a1, const char* a2) {
   }
 }
 
+// SQLite gives a connection's page cache a block of 20 pages at its first
+// read: with 16 kB pages ~330 kB, and a server object holds two connections.
+// Without the block each page is allocated when first needed, and a small
+// object needs few. Process-wide and set once, before SQLite starts; it
+// refuses once started (another user of SQLite came first), which is harmless.
+void LeavePageCacheUnreservedOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
+}
+
 }  // namespace
 
 void StatementDeleter::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
 Connection::Connection(const std::filesystem::path& file, bool create) : file_(std::filesystem::absolute(file)) {
   // The path is absolute, so SQLite never reads it as a "file:" URI.
+  LeavePageCacheUnreservedOnce();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {

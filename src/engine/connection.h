@@ -1,6 +1,6 @@
-// One open SQLite database file with the engine's settings and security rules.
-// Engine-internal: sessions own connections, queries and table maintenance
-// use them.
+// One open SQLite database file with the engine's settings and security rules:
+// the SQLite store (store.h). Engine-internal: sessions own connections,
+// queries and table maintenance use them.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/quote_identifier.h"  // for the statements built on a connection
+#include "engine/store.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,7 +22,7 @@ struct StatementDeleter {
 };
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-class Connection {
+class Connection : public StoreConnection {
  public:
   // How long a statement waits for another connection's lock before it fails.
   static constexpr int kBusyTimeoutMs = 10000;
@@ -32,7 +33,7 @@ class Connection {
   // installed. Throws DatabaseError with the engine's text when the file
   // cannot be opened.
   explicit Connection(const std::filesystem::path& file, bool create = true);
-  ~Connection();
+  ~Connection() override;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -71,15 +72,31 @@ class Connection {
   std::string ErrorText() const;
   [[noreturn]] void ThrowError() const;
 
+  // ---- the store ----
+
+  std::unique_ptr<StoreCursor> Open(const std::string& utf8, const Params& params,
+                                    const CursorOptions& options) override;
+  int Run(const std::string& utf8, const Params& params) override;
+  int Execute(std::string_view utf8, const std::vector<Variant>& values,
+              const std::vector<FieldKind>& kinds) override;
+  // With the journal and syncs off, so that the rows go straight into the
+  // file; then back in WAL mode. A failed fill leaves a file to be built anew.
+  void FillFresh(const std::function<void()>& fill) override;
+
   // True while a statement stands halfway through its rows: the connection
   // then holds a read transaction, and its view of the database stays as it
   // was when that statement began.
-  bool Reading();
+  bool Reading() override;
   // True inside a transaction begun by the session (BEGIN ... COMMIT).
-  bool InTransaction();
-
-  // Names for nested transaction units.
-  int NextSavepoint() { return ++savepoints_; }
+  bool InTransaction() override;
+  // BEGIN IMMEDIATE: the write lock now, within the busy timeout.
+  void Begin() override;
+  void Commit() override;
+  void Rollback() override;
+  std::string NextSavepoint() override { return "dravel_unit_" + std::to_string(++savepoints_); }
+  void Savepoint(const std::string& name) override;
+  void ReleaseSavepoint(const std::string& name) override;
+  void RollbackToSavepoint(const std::string& name) override;
 
  private:
   // SQLite's busy handler: counts a statement's first wait for a lock, then

@@ -8,46 +8,14 @@
 #include "engine/names.h"
 #include "engine/quote_identifier.h"
 #include "engine/simple_select.h"
-#include "engine/value_codec.h"
+#include "engine/sqlite_values.h"
+#include "engine/table_file_names.h"
+#include "engine/text_codec.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 
 namespace dravel {
 namespace {
-
-// One part of an origin text; a part with a dot or a quote goes in quotes.
-std::string OriginPart(const char* utf8) {
-  std::string part = Utf8ToCp1251(utf8);
-  return part.find_first_of(".\"") == std::string::npos ? part : QuoteIdentifier(part);
-}
-
-// Characters of a UTF-8 text (each becomes one Windows-1251 byte).
-size_t CharCount(const unsigned char* text, int bytes) {
-  size_t n = 0;
-  for (int i = 0; i < bytes; ++i) n += (text[i] & 0xC0) != 0x80;
-  return n;
-}
-
-// Field names must be unique: a repeated name gets "_1", "_2", ... as a join
-// of two tables with a common column does.
-void MakeNamesUnique(std::vector<FieldDef>& fields) {
-  for (size_t i = 1; i < fields.size(); ++i) {
-    auto taken = [&](const std::string& name) {
-      for (size_t k = 0; k < i; ++k) {
-        if (SameName(fields[k].name, name)) return true;
-      }
-      return false;
-    };
-    if (!taken(fields[i].name)) continue;
-    for (int n = 1;; ++n) {
-      std::string candidate = fields[i].name + "_" + std::to_string(n);
-      if (!taken(candidate)) {
-        fields[i].name = candidate;
-        break;
-      }
-    }
-  }
-}
 
 bool NamesAny(const std::vector<FieldDef>& fields, const std::string& name) {
   for (const FieldDef& f : fields) {
@@ -76,7 +44,8 @@ struct Cursor::Inferred {
     }
     if (storage == SQLITE_TEXT) {
       const unsigned char* text = sqlite3_column_text(stmt, col);
-      size_t chars = CharCount(text, sqlite3_column_bytes(stmt, col));
+      size_t chars = Utf8CharCount(
+          std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, col))));
       if (chars > longest) longest = chars;
     }
   }
@@ -107,10 +76,97 @@ void BindParams(Connection& connection, sqlite3_stmt* stmt, const Params& params
   }
 }
 
-Cursor::Cursor(Connection& connection, const std::string& utf8, const Params& params, Options options)
-    : connection_(connection) {
-  stmt_ = PrepareBound(utf8, params);
-  if (options.live) TryMakeUpdatable(utf8, params);
+StatementPtr PrepareOne(Connection& connection, std::string_view utf8, const Params& params) {
+  size_t tail = 0;
+  StatementPtr stmt = connection.Prepare(utf8, &tail);
+  if (!stmt) throw DatabaseError("No SQL statement available");
+  // A second statement after it is refused: a query runs one statement.
+  if (tail < utf8.size() && connection.Prepare(utf8.substr(tail))) {
+    throw DatabaseError("Only one SQL statement may be run at a time");
+  }
+  BindParams(connection, stmt.get(), params);
+  return stmt;
+}
+
+struct Cursor::WithRowId {
+  StatementPtr stmt;
+  std::string table;       // UTF-8, as the engine names it
+  std::string rowid_name;  // the name the row id goes by in that table
+  bool updatable = false;  // every other column is a column of that table
+};
+
+std::unique_ptr<Cursor> Cursor::Open(Connection& connection, const std::string& text, const Params& params,
+                                     const StoreConnection::CursorOptions& options) {
+  const std::string utf8 = WithTableNames(text);
+  std::optional<WithRowId> with_rowid;
+  if (options.live) with_rowid = PrepareWithRowId(connection, utf8, params);
+  StatementPtr stmt = with_rowid ? std::move(with_rowid->stmt) : PrepareOne(connection, utf8, params);
+  if (sqlite3_column_count(stmt.get()) == 0) {
+    // Not a query: it runs, its effect stays, and the open fails.
+    RunToEnd(connection, stmt.get());
+    throw DatabaseError("Error creating cursor handle");
+  }
+  return std::unique_ptr<Cursor>(
+      new Cursor(connection, std::move(stmt), with_rowid ? &*with_rowid : nullptr, options));
+}
+
+// A plain SELECT over one table is prepared with the row id spliced in as its
+// first column, so that the one statement both reads and locates the rows.
+// Nullopt for any other text, and when the spliced text cannot be prepared
+// (a view, a table without row ids): the text is then prepared as it is.
+std::optional<Cursor::WithRowId> Cursor::PrepareWithRowId(Connection& connection, const std::string& utf8,
+                                                          const Params& params) {
+  std::optional<SimpleSelect> simple = ParseSimpleSelect(utf8);
+  if (!simple) return std::nullopt;
+  // The row id goes by the first of its three names that no column took.
+  std::vector<std::string> table_columns;
+  try {
+    StatementPtr probe = connection.Prepare("SELECT * FROM " + QuoteIdentifier(simple->table) + " LIMIT 0");
+    for (int i = 0; probe && i < sqlite3_column_count(probe.get()); ++i) {
+      table_columns.emplace_back(sqlite3_column_name(probe.get(), i));
+    }
+  } catch (const Error&) {
+    return std::nullopt;  // no such table, say: the text itself gives the error
+  }
+  WithRowId result;
+  for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+    bool taken = false;
+    for (const std::string& c : table_columns) taken = taken || sqlite3_stricmp(c.c_str(), candidate) == 0;
+    if (!taken) {
+      result.rowid_name = candidate;
+      break;
+    }
+  }
+  if (result.rowid_name.empty()) return std::nullopt;
+
+  std::string spliced =
+      utf8.substr(0, simple->select_end) + " " + result.rowid_name + "," + utf8.substr(simple->select_end);
+  try {
+    result.stmt = PrepareOne(connection, spliced, params);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  sqlite3_stmt* stmt = result.stmt.get();
+  const char* rowid_table = sqlite3_column_table_name(stmt, 0);
+  if (sqlite3_column_count(stmt) < 1 || rowid_table == nullptr) return std::nullopt;
+  result.table = rowid_table;
+  result.updatable = sqlite3_stmt_readonly(stmt) && sqlite3_stricmp(simple->table.c_str(), rowid_table) == 0;
+  for (int i = 1; result.updatable && i < sqlite3_column_count(stmt); ++i) {
+    const char* db = sqlite3_column_database_name(stmt, i);
+    const char* t = sqlite3_column_table_name(stmt, i);
+    result.updatable = db != nullptr && t != nullptr && std::strcmp(db, "main") == 0 &&
+                       sqlite3_stricmp(rowid_table, t) == 0;
+  }
+  return result;
+}
+
+Cursor::Cursor(Connection& connection, StatementPtr stmt, const WithRowId* with_rowid,
+               const StoreConnection::CursorOptions& options)
+    : connection_(connection), stmt_(std::move(stmt)) {
+  if (with_rowid != nullptr) {
+    first_column_ = 1;  // the row id: delivered to no field
+    if (with_rowid->updatable) TakeUpdatable(*with_rowid);
+  }
   BuildFields(options.live);
 
   std::vector<int> expression_fields;
@@ -123,7 +179,7 @@ Cursor::Cursor(Connection& connection, const std::string& utf8, const Params& pa
   }
   bool read_only_statement = sqlite3_stmt_readonly(stmt_.get()) != 0;
   // A statement with effects must not run twice: its first row has to do.
-  if (!expression_fields.empty() && read_only_statement) InferExpressionKinds(params, expression_fields);
+  if (!expression_fields.empty() && read_only_statement) InferExpressionKinds(expression_fields);
 
   int rc = sqlite3_step(stmt_.get());
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) connection_.ThrowError();
@@ -151,65 +207,11 @@ Cursor::Cursor(Connection& connection, const std::string& utf8, const Params& pa
   }
 }
 
-StatementPtr Cursor::PrepareBound(const std::string& utf8, const Params& params) {
-  StatementPtr stmt = connection_.Prepare(utf8);
-  if (!stmt) throw DatabaseError("No SQL statement available");
-  BindParams(connection_, stmt.get(), params);
-  return stmt;
-}
-
-void Cursor::TryMakeUpdatable(const std::string& utf8, const Params& params) {
+void Cursor::TakeUpdatable(const WithRowId& with_rowid) {
   sqlite3_stmt* stmt = stmt_.get();
-  if (!sqlite3_stmt_readonly(stmt)) return;
-  int count = sqlite3_column_count(stmt);
-  const char* table = nullptr;
-  for (int i = 0; i < count; ++i) {
-    const char* db = sqlite3_column_database_name(stmt, i);
-    const char* t = sqlite3_column_table_name(stmt, i);
-    if (db == nullptr || t == nullptr || std::strcmp(db, "main") != 0) return;
-    if (table == nullptr) table = t;
-    if (sqlite3_stricmp(table, t) != 0) return;
-  }
-  std::optional<SimpleSelect> simple = ParseSimpleSelect(utf8);
-  if (!simple || table == nullptr || sqlite3_stricmp(simple->table.c_str(), table) != 0) return;
-
-  // The row id goes by the first of its three names that no column took.
-  std::string table_name = table;
-  std::vector<std::string> table_columns;
-  {
-    StatementPtr probe = connection_.Prepare("SELECT * FROM " + QuoteIdentifier(table_name) + " LIMIT 0");
-    for (int i = 0; probe && i < sqlite3_column_count(probe.get()); ++i) {
-      table_columns.emplace_back(sqlite3_column_name(probe.get(), i));
-    }
-  }
-  std::string rowid_name;
-  for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
-    bool taken = false;
-    for (const std::string& c : table_columns) taken = taken || sqlite3_stricmp(c.c_str(), candidate) == 0;
-    if (!taken) {
-      rowid_name = candidate;
-      break;
-    }
-  }
-  if (rowid_name.empty()) return;
-
-  std::string with_rowid =
-      utf8.substr(0, simple->select_end) + " " + rowid_name + "," + utf8.substr(simple->select_end);
-  StatementPtr updatable;
-  try {
-    updatable = PrepareBound(with_rowid, params);
-  } catch (const Error&) {
-    return;  // a table without row ids, say: the result stays read-only
-  }
-  if (sqlite3_column_count(updatable.get()) != count + 1 ||
-      sqlite3_column_table_name(updatable.get(), 0) == nullptr) {
-    return;
-  }
-  for (int i = 0; i < count; ++i) columns_.emplace_back(sqlite3_column_origin_name(updatable.get(), i + 1));
-  stmt_ = std::move(updatable);
-  first_column_ = 1;
-  table_ = table_name;
-  rowid_name_ = rowid_name;
+  for (int i = 1; i < sqlite3_column_count(stmt); ++i) columns_.emplace_back(sqlite3_column_origin_name(stmt, i));
+  table_ = with_rowid.table;
+  rowid_name_ = with_rowid.rowid_name;
 }
 
 void Cursor::BuildFields(bool live) {
@@ -227,23 +229,29 @@ void Cursor::BuildFields(bool live) {
     }
     const char* table = sqlite3_column_table_name(stmt, col);
     const char* column = sqlite3_column_origin_name(stmt, col);
-    if (table != nullptr && column != nullptr) f.origin = OriginPart(table) + "." + OriginPart(column);
+    if (table != nullptr && column != nullptr) f.origin = OriginOf(table, column);
     f.read_only = !live || table == nullptr || f.kind == FieldKind::kAutoInc;
     fields_.push_back(std::move(f));
   }
   MakeNamesUnique(fields_);
 }
 
-void Cursor::InferExpressionKinds(const Params& params, const std::vector<int>& expression_fields) {
+void Cursor::InferExpressionKinds(const std::vector<int>& expression_fields) {
   std::vector<Inferred> seen(expression_fields.size());
-  // The same statement with the same values, read ahead on its own.
-  StatementPtr ahead = PrepareBound(sqlite3_sql(stmt_.get()), params);
+  // The statement reads ahead, then starts over from its first row with the
+  // same values bound: read-only, it gives the same rows again.
+  sqlite3_stmt* stmt = stmt_.get();
   for (int n = 0; n < kLookAheadRows; ++n) {
-    int rc = sqlite3_step(ahead.get());
+    int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) connection_.ThrowError();
-    for (size_t k = 0; k < expression_fields.size(); ++k) seen[k].See(ahead.get(), first_column_ + expression_fields[k]);
+    if (rc != SQLITE_ROW) {
+      std::string text = connection_.ErrorText();
+      sqlite3_reset(stmt);
+      throw DatabaseError(text);
+    }
+    for (size_t k = 0; k < expression_fields.size(); ++k) seen[k].See(stmt, first_column_ + expression_fields[k]);
   }
+  sqlite3_reset(stmt);
   for (size_t k = 0; k < expression_fields.size(); ++k) {
     ColumnType type = seen[k].Kind();
     fields_[expression_fields[k]].kind = type.kind;
@@ -288,7 +296,16 @@ void Cursor::Next() {
   if (!eof_) Step();
 }
 
-void Cursor::DeleteCurrent(Connection& writer) {
+std::optional<std::string_view> Cursor::TextUtf8(int field) const {
+  sqlite3_stmt* stmt = stmt_.get();
+  int col = first_column_ + sources_[field].column;
+  const unsigned char* text = sqlite3_column_text(stmt, col);
+  if (text == nullptr) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+}
+
+void Cursor::DeleteCurrent(StoreConnection& store) {
+  Connection& writer = static_cast<Connection&>(store);  // a connection of the same database
   sqlite3_stmt* stmt =
       writer.Cached("DELETE FROM " + QuoteIdentifier(table_) + " WHERE " + rowid_name_ + " = ?");
   ScopedReset reset(stmt);
@@ -297,7 +314,8 @@ void Cursor::DeleteCurrent(Connection& writer) {
   Step();
 }
 
-void Cursor::Append(Connection& writer, const std::vector<Variant>& values) {
+void Cursor::Append(StoreConnection& store, const std::vector<Variant>& values) {
+  Connection& writer = static_cast<Connection&>(store);  // a connection of the same database
   std::string names, markers;
   std::vector<size_t> assigned;
   for (size_t i = 0; i < values.size(); ++i) {

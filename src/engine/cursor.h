@@ -1,16 +1,19 @@
-// The open result of a query: a prepared statement stepped forward, its
-// fields, the current row, and (for an updatable result) the table and the
-// row ids that locate its rows. Engine-internal; Query wraps it.
+// The open result of a query on SQLite: a prepared statement stepped forward,
+// its fields, the current row, and (for an updatable result) the table and the
+// row ids that locate its rows. Engine-internal: the SQLite store's cursor.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/connection.h"
 #include "engine/field_binding.h"
 #include "engine/field_def.h"
 #include "engine/params.h"
+#include "engine/store.h"
 #include "platform/variant.h"
 
 namespace dravel {
@@ -20,49 +23,51 @@ namespace dravel {
 // that is not one of the parameters (a "?" or colon-name left in the text).
 void BindParams(Connection& connection, sqlite3_stmt* stmt, const Params& params);
 
-class Cursor {
+// The one statement of `utf8`, prepared with `params` bound. Throws
+// DatabaseError "No SQL statement available" for a text without one, "Only
+// one SQL statement may be run at a time" for a text with a second.
+StatementPtr PrepareOne(Connection& connection, std::string_view utf8, const Params& params);
+
+class Cursor : public StoreCursor {
  public:
   // How many rows are read ahead to learn the kinds and widths of
   // expression columns (which have no declared type).
   static constexpr int kLookAheadRows = 1000;
 
-  struct Options {
-    bool live = false;  // RequestLive
-    // The query's declared fields, or null: the result's columns are the
-    // fields. Must outlive the constructor only.
-    const std::vector<FieldDef>* declared = nullptr;
-  };
-
-  // Prepares `utf8` (one statement, "?" markers) with `params` bound, and
-  // stands on the first row. The statement yields rows: the caller checked.
-  // With declared fields, they are bound to the result's columns (see
-  // BindDeclaredFields) and are the cursor's fields. Throws DatabaseError
-  // with the engine's text, or the binding's.
-  Cursor(Connection& connection, const std::string& utf8, const Params& params, Options options);
+  // Prepares `utf8` once with `params` bound (a live plain SELECT over one
+  // table with the row id spliced in, so that its rows can be located) and
+  // stands on the first row. With declared fields, they are bound to the
+  // result's columns (see BindDeclaredFields) and are the cursor's fields.
+  // Throws DatabaseError with the engine's text, the binding's, "Only one
+  // SQL statement may be run at a time", or "Error creating cursor handle"
+  // for a statement without rows (which has run by then).
+  static std::unique_ptr<Cursor> Open(Connection& connection, const std::string& utf8, const Params& params,
+                                      const StoreConnection::CursorOptions& options);
   Cursor(const Cursor&) = delete;
   Cursor& operator=(const Cursor&) = delete;
 
-  const std::vector<FieldDef>& fields() const { return fields_; }
-  const std::vector<Variant>& row() const { return row_; }
-  bool eof() const { return eof_; }
-  bool updatable() const { return !table_.empty(); }
+  const std::vector<FieldDef>& fields() const override { return fields_; }
+  const std::vector<Variant>& row() const override { return row_; }
+  std::optional<std::string_view> TextUtf8(int field) const override;
+  bool eof() const override { return eof_; }
+  bool updatable() const override { return !table_.empty(); }
 
-  void Next();
-  // Edits run on `writer`, a connection of the same database: the cursor's
-  // own may stand in an older view of it (see session.h).
-  // REQUIRES: updatable() && !eof().
-  void DeleteCurrent(Connection& writer);
-  // REQUIRES: updatable(); values.size() <= fields().size(); values for
-  // read-only fields are empty.
-  void Append(Connection& writer, const std::vector<Variant>& values);
+  void Next() override;
+  void DeleteCurrent(StoreConnection& writer) override;
+  void Append(StoreConnection& writer, const std::vector<Variant>& values) override;
 
  private:
   struct Inferred;
+  // A live result's statement with the row id in its column 0.
+  struct WithRowId;
 
-  StatementPtr PrepareBound(const std::string& utf8, const Params& params);
-  void TryMakeUpdatable(const std::string& utf8, const Params& params);
+  Cursor(Connection& connection, StatementPtr stmt, const WithRowId* with_rowid,
+         const StoreConnection::CursorOptions& options);
+  static std::optional<WithRowId> PrepareWithRowId(Connection& connection, const std::string& utf8,
+                                                   const Params& params);
+  void TakeUpdatable(const WithRowId& with_rowid);
   void BuildFields(bool live);
-  void InferExpressionKinds(const Params& params, const std::vector<int>& expression_fields);
+  void InferExpressionKinds(const std::vector<int>& expression_fields);
   void BindDeclared(const std::vector<FieldDef>& declared);
   void Step();
   void LoadRow();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/names.h"
+#include "engine/storage.h"
 #include "platform/errors.h"
 #include "platform/fs_path.h"
 #include "platform/text_lines.h"
@@ -56,7 +57,8 @@ std::vector<EngineConfig::Alias> EngineConfig::Parse(std::string_view text, std:
       throw DatabaseError(FormatMessage("%s, line %s: expected ALIAS=directory",
                                         {kFileName, std::to_string(n + 1)}));
     }
-    Alias alias{std::string(name), Absolute(dir, base_dir)};
+    // A PostgreSQL connection string or URI is taken as written.
+    Alias alias{std::string(name), IsPostgresLocation(dir) ? std::string(dir) : Absolute(dir, base_dir)};
     // A later line for the same alias wins, as in most configuration files.
     bool replaced = false;
     for (Alias& a : aliases) {
@@ -87,6 +89,13 @@ void EngineConfig::Reset() {
   State& state = GetState();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.aliases.reset();
+}
+
+std::vector<EngineConfig::Alias> EngineConfig::Aliases() {
+  State& state = GetState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (!state.aliases) state.aliases = ReadFile(kFileName);
+  return *state.aliases;
 }
 
 std::string EngineConfig::Resolve(std::string_view alias) {

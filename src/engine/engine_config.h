@@ -45,6 +45,10 @@ class EngineConfig {
   // Forgets the aliases, so that the next Resolve() reads "engine.conf" again.
   static void Reset();
 
+  // Every alias configured, loading "engine.conf" first as Resolve() does.
+  // Throws what Resolve() throws for a file that cannot be loaded.
+  static std::vector<Alias> Aliases();
+
   // The directory of `alias` (case ignored), as an absolute path text.
   // Loads "engine.conf" from the current directory first when nothing is
   // loaded yet (a failed load is tried again at the next call).

@@ -6,8 +6,11 @@
 #include <unordered_map>
 
 #include "engine/names.h"
+#include "engine/quote_identifier.h"
 #include "engine/text_codec.h"
+#include "engine/sqlite_values.h"
 #include "engine/value_codec.h"
+#include "platform/cp1251.h"
 #include "platform/errors.h"
 
 namespace dravel {
@@ -53,9 +56,10 @@ ValueRead ReadFor(FieldKind field, FieldKind column) {
   return ValueRead::kAsField;
 }
 
-Variant IntegerInRange(sqlite3_stmt* stmt, int col, const FieldDef& field) {
-  sqlite3_int64 value = sqlite3_column_int64(stmt, col);
-  sqlite3_int64 low = INT32_MIN, high = INT32_MAX;
+}  // namespace
+
+Variant IntegerInFieldRange(std::int64_t value, const FieldDef& field) {
+  std::int64_t low = INT32_MIN, high = INT32_MAX;
   if (field.kind == FieldKind::kSmallInt) {
     low = INT16_MIN;
     high = INT16_MAX;
@@ -70,7 +74,32 @@ Variant IntegerInRange(sqlite3_stmt* stmt, int col, const FieldDef& field) {
   return Variant::Integer(static_cast<std::int32_t>(value));
 }
 
-}  // namespace
+std::string OriginOf(std::string_view table_utf8, std::string_view column_utf8) {
+  auto part = [](std::string_view utf8) {
+    std::string cp1251 = Utf8ToCp1251(utf8);
+    return cp1251.find_first_of(".\"") == std::string::npos ? cp1251 : QuoteIdentifier(cp1251);
+  };
+  return part(table_utf8) + "." + part(column_utf8);
+}
+
+void MakeNamesUnique(std::vector<FieldDef>& fields) {
+  for (size_t i = 1; i < fields.size(); ++i) {
+    auto taken = [&](const std::string& name) {
+      for (size_t k = 0; k < i; ++k) {
+        if (SameName(fields[k].name, name)) return true;
+      }
+      return false;
+    };
+    if (!taken(fields[i].name)) continue;
+    for (int n = 1;; ++n) {
+      std::string candidate = fields[i].name + "_" + std::to_string(n);
+      if (!taken(candidate)) {
+        fields[i].name = candidate;
+        break;
+      }
+    }
+  }
+}
 
 bool SameKindGroup(FieldKind field, FieldKind column) { return GroupOf(field) == GroupOf(column); }
 
@@ -104,7 +133,7 @@ Variant ReadBoundValue(sqlite3_stmt* stmt, int col, const FieldDef& field, Value
   if (storage == SQLITE_NULL) return Variant::Null();
   switch (read) {
     case ValueRead::kAsField: break;
-    case ValueRead::kIntegerInRange: return IntegerInRange(stmt, col, field);
+    case ValueRead::kIntegerInRange: return IntegerInFieldRange(sqlite3_column_int64(stmt, col), field);
     case ValueRead::kBytesAsText:
       if (storage == SQLITE_BLOB) {
         const void* data = sqlite3_column_blob(stmt, col);

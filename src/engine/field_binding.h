@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/field_def.h"
@@ -13,6 +15,14 @@
 struct sqlite3_stmt;
 
 namespace dravel {
+
+// The origin of a table's column, "TABLE.COLUMN" (Windows-1251, from UTF-8
+// names); a part with a dot or a quote goes in quotes.
+std::string OriginOf(std::string_view table_utf8, std::string_view column_utf8);
+
+// Field names must be unique: a repeated name gets "_1", "_2", ... as a join
+// of two tables with a common column does.
+void MakeNamesUnique(std::vector<FieldDef>& fields);
 
 // Whether a field of kind `field` may stand for a column of kind `column`.
 // The kinds bind by groups: Float and Currency; the integers (SmallInt,
@@ -47,6 +57,10 @@ struct FieldBinding {
 //   "Type mismatch for field '%s', expecting: %s actual: %s" (the field's
 //   name, its kind's name and the column's) for kinds of different groups.
 FieldBinding BindDeclaredFields(const std::vector<FieldDef>& declared, const std::vector<FieldDef>& columns);
+
+// `value` as an integer field of `field`'s kind (SmallInt, Word or Integer
+// range). Throws DatabaseError "Value %s of field '%s' is out of range".
+Variant IntegerInFieldRange(std::int64_t value, const FieldDef& field);
 
 // The bound field's value from result column `col` (the statement's index)
 // of the current row. Throws DatabaseError "Value %s of field '%s' is out of

@@ -1,11 +1,8 @@
 #include "engine/query.h"
 
-#include <sqlite3.h>
-
-#include "engine/connection.h"
-#include "engine/cursor.h"
 #include "engine/names.h"
 #include "engine/session.h"
+#include "engine/store.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
 
@@ -51,38 +48,12 @@ void Query::CheckRunnable() const {
   }
 }
 
-namespace {
-
-// The first statement of the text, prepared with its values bound. A second
-// statement after it is refused: a query runs one statement.
-StatementPtr PrepareOne(Connection& connection, const std::string& utf8, const Params& params) {
-  size_t tail = 0;
-  StatementPtr stmt = connection.Prepare(utf8, &tail);
-  if (!stmt) throw DatabaseError("No SQL statement available");
-  if (tail < utf8.size() && connection.Prepare(std::string_view(utf8).substr(tail))) {
-    throw DatabaseError("Only one SQL statement may be run at a time");
-  }
-  BindParams(connection, stmt.get(), params);
-  return stmt;
-}
-
-}  // namespace
-
 void Query::Open() {
   if (active()) return;
   CheckRunnable();
   try {
-    Connection& connection = session_.Database(database_name_);
-    StatementPtr stmt = PrepareOne(connection, engine_text_, params_);
-    if (sqlite3_column_count(stmt.get()) == 0) {
-      // Not a query: it runs, its effect stays, and the open fails.
-      RunToEnd(connection, stmt.get());
-      throw DatabaseError("Error creating cursor handle");
-    }
-    std::string first_statement = sqlite3_sql(stmt.get());
-    stmt.reset();
-    Cursor::Options options{request_live_, declared_.empty() ? nullptr : &declared_};
-    cursor_ = std::make_unique<Cursor>(connection, first_statement, params_, options);
+    StoreConnection::CursorOptions options{request_live_, declared_.empty() ? nullptr : &declared_};
+    cursor_ = session_.Database(database_name_).Open(engine_text_, params_, options);
   } catch (const DatabaseError& e) {
     cursor_.reset();
     Fail(e.what());
@@ -95,11 +66,7 @@ void Query::ExecSQL() {
   if (active()) Fail("Cannot perform this operation on an open dataset");
   CheckRunnable();
   try {
-    Connection& connection = session_.Database(database_name_);
-    StatementPtr stmt = PrepareOne(connection, engine_text_, params_);
-    sqlite3_int64 before = sqlite3_total_changes64(connection.handle());
-    RunToEnd(connection, stmt.get());
-    rows_affected_ = static_cast<int>(sqlite3_total_changes64(connection.handle()) - before);
+    rows_affected_ = session_.Database(database_name_).Run(engine_text_, params_);
   } catch (const DatabaseError& e) {
     Fail(e.what());
   }
@@ -129,6 +96,8 @@ int Query::FieldIndex(std::string_view name) const {
 }
 
 const std::vector<Variant>& Query::row() const { return cursor_->row(); }
+
+std::optional<std::string_view> Query::TextUtf8(int field) const { return cursor_->TextUtf8(field); }
 
 bool Query::can_modify() const { return request_live_ && cursor_ != nullptr && cursor_->updatable(); }
 

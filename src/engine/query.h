@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,7 @@
 namespace dravel {
 
 class Session;
-class Cursor;
+class StoreCursor;
 
 class Query {
  public:
@@ -122,6 +123,13 @@ class Query {
   // REQUIRES: !eof().
   const std::vector<Variant>& row() const;
   const Variant& value(int field) const { return row()[field]; }
+  // The current row's text of `field` as UTF-8 bytes straight from the
+  // database's buffer, without a Variant; nullopt for NULL. Valid until the
+  // next Next(), Delete() or Close(). Meant for fields of the text kinds
+  // (String, FixedChar, Memo, FmtMemo), whose bytes are their text; other
+  // kinds give whatever textual form the database has for the value.
+  // REQUIRES: !eof(), 0 <= field < field_count().
+  std::optional<std::string_view> TextUtf8(int field) const;
 
   // Whether rows may be deleted and appended through the query.
   bool can_modify() const;
@@ -152,7 +160,7 @@ class Query {
   TextLines sql_;
   std::string engine_text_;  // the text with markers rewritten, UTF-8
   Params params_;
-  std::unique_ptr<Cursor> cursor_;
+  std::unique_ptr<StoreCursor> cursor_;
   int rows_affected_ = 0;
 };
 

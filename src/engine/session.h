@@ -35,7 +35,7 @@
 
 namespace dravel {
 
-class Connection;
+class StoreConnection;
 
 class Session {
  public:
@@ -54,7 +54,7 @@ class Session {
   // inside a transaction, else the first that stands in no open query's rows,
   // else a new one (see above). Throws DatabaseError (unknown alias, a
   // database file that cannot be opened).
-  Connection& Database(std::string_view alias);
+  StoreConnection& Database(std::string_view alias);
   bool IsConnected(std::string_view alias) const;
   // Connections open, over all aliases.
   int connection_count() const;
@@ -84,7 +84,7 @@ class Session {
    public:
     Transaction(Session& session, std::string_view alias);
     // The same unit on a connection of the engine's own (table copy).
-    explicit Transaction(Connection& connection);
+    explicit Transaction(StoreConnection& connection);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -93,7 +93,7 @@ class Session {
     void Commit();
 
    private:
-    Connection& connection_;
+    StoreConnection& connection_;
     std::string savepoint_;  // empty for the outermost unit
     bool done_ = false;
   };
@@ -102,7 +102,7 @@ class Session {
   std::string name_;
   // By upper-case alias; a connection is never closed before the session, as
   // the cursors of queries refer to theirs.
-  std::map<std::string, std::vector<std::unique_ptr<Connection>>> connections_;
+  std::map<std::string, std::vector<std::unique_ptr<StoreConnection>>> connections_;
 };
 
 }  // namespace dravel

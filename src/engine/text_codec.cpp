@@ -1,7 +1,9 @@
 #include "engine/text_codec.h"
 
 #include <array>
+#include <cstring>
 
+#include "platform/byte_words.h"
 #include "platform/cp1251.h"
 
 namespace dravel {
@@ -52,7 +54,11 @@ void Utf8ToCp1251Into(std::string_view utf8, std::string& out) {
   size_t n = utf8.size(), i = 0, o = 0;
   while (i < n) {
     unsigned char c = in[i];
-    if (c < 0x80) {
+    if (c < 0x80 && i + 8 <= n && !words::HasHigh(words::Load(in + i))) {  // eight ASCII bytes
+      std::memcpy(out.data() + o, in + i, 8);
+      i += 8;
+      o += 8;
+    } else if (c < 0x80) {
       out[o++] = static_cast<char>(c);
       ++i;
     } else if (c >= 0xC0 && c < 0xE0 && i + 1 < n && Continuation(in[i + 1])) {
@@ -72,6 +78,12 @@ void Utf8ToCp1251Into(std::string_view utf8, std::string& out) {
     }
   }
   out.resize(o);
+}
+
+size_t Utf8CharCount(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
 }
 
 }  // namespace dravel

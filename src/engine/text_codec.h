@@ -3,6 +3,7 @@
 // since every text value of every fetched row goes through it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,8 @@ namespace dravel {
 // Replaces `out` by the Windows-1251 form of `utf8`. What the code page lacks,
 // and bytes that are no UTF-8, become "?", exactly as Utf8ToCp1251 does.
 void Utf8ToCp1251Into(std::string_view utf8, std::string& out);
+
+// The characters of a UTF-8 text: each becomes one Windows-1251 byte.
+size_t Utf8CharCount(std::string_view utf8);
 
 }  // namespace dravel

@@ -4,14 +4,17 @@
 // Start, in this order: the user's locale; the check of the working
 // directory's name; the log level (--log-level); the TLS, address and object
 // limit options (host/security_options.h); the HTTP endpoint of the metrics
-// and status page (--http), when asked for; the ORB, which publishes
+// and status page (--http), when asked for; the roles of the PostgreSQL
+// databases (refused when privileged, unless --allow-superuser); the ORB, which publishes
 // DravelFactory before any window exists; the console window Form1 and its
 // FormCreate; the message loop. Exit code 0 after the window is closed, 1 when
 // the working directory's name cannot be written in Windows-1251, the log
 // level is missing or unknown, a security option is wrong, the HTTP endpoint
-// cannot start, or the ORB cannot start (a TLS file refused among the causes).
+// cannot start, a PostgreSQL role is privileged or its database cannot be
+// reached, or the ORB cannot start (a TLS file refused among the causes).
 
 #include <QApplication>
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "corba/orb_server.h"
+#include "engine/database_roles.h"
 #include "host/error_box.h"
 #include "host/http_option.h"
 #include "host/log_level_option.h"
@@ -99,6 +103,10 @@ int main(int argc, char** argv) {
       http = std::make_unique<dravel::metrics::HttpEndpoint>(*address, PageSources(serving));
       std::cerr << "Dravel5: metrics and status on http://"
                 << dravel::metrics::HttpAddress{address->host, http->port()}.Text() << "/" << std::endl;
+    }
+    // Before any client: a role that could do more than the records need stops the start.
+    if (std::find(args.begin() + 1, args.end(), "--allow-superuser") == args.end()) {
+      dravel::RefusePrivilegedRoles();
     }
     orb = std::make_unique<dravel::corba::OrbServer>(orb_args.argc(), orb_args.argv(), NewServerObject, kIorFile,
                                                      log_level, security);

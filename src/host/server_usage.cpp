@@ -28,6 +28,9 @@ constexpr std::string_view kOptions[] = {
     "  --http ADDRESS:PORT   serve /metrics (Prometheus) and /status (JSON) over\n"
     "                        HTTP there (off by default; bind 127.0.0.1 or an\n"
     "                        admin network)\n",
+    "  --allow-superuser     run on PostgreSQL roles that are superusers, may\n"
+    "                        create roles or reach the server's files (refused\n"
+    "                        otherwise)\n",
     "  -h, --help            print this text and exit\n",
 };
 

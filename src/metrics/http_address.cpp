@@ -15,7 +15,11 @@ std::string HttpAddress::Text() const {
 HttpAddress ParseHttpAddress(std::string_view text) {
   const auto refuse = [&] {
     // The command line is UTF-8; the system's texts are Windows-1251.
-    return Error("'" + Utf8ToCp1251(text) + "' is not an address of the form HOST:PORT");
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + string.
+    std::string message = "'";
+    message += Utf8ToCp1251(text);
+    message += "' is not an address of the form HOST:PORT";
+    return Error(message);
   };
   const std::size_t colon = text.rfind(':');
   if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) throw refuse();

@@ -20,8 +20,18 @@ namespace dravel {
 //
 // Failures are DatabaseError "Invalid data packet: <detail>", the texts
 // ReadDataPacket gives.
+//
+// The rows are read straight from the text where they have the form the
+// server writes (see PacketRowScanner); from the first row that has another
+// form, or a fault, the packet is read as an XML document, so that either way
+// the values and the failures are the same.
 class DataPacketReader {
  public:
+  enum class Parsing {
+    kStreamed,  // rows from the text, the document from the first odd row on
+    kDocument,  // the whole packet as a document (what kStreamed must equal)
+  };
+
   // One attribute of a row: the index of its field in fields() and its text,
   // valid while the reader lives.
   struct Value {
@@ -32,8 +42,9 @@ class DataPacketReader {
   // Reads `bytes` (the reader keeps its own copy) as far as the fields.
   // Throws for bad XML, a missing METADATA/FIELDS/ROWDATA, a field without a
   // name or with an unknown type, a width out of range, two fields under one
-  // name, too many fields.
-  explicit DataPacketReader(std::span<const std::uint8_t> bytes);
+  // name, too many fields. Bad XML among the rows: at once when read as a
+  // document, else from NextRow when the reading gets there.
+  explicit DataPacketReader(std::span<const std::uint8_t> bytes, Parsing parsing = Parsing::kStreamed);
   ~DataPacketReader();
   DataPacketReader(const DataPacketReader&) = delete;
   DataPacketReader& operator=(const DataPacketReader&) = delete;
@@ -41,7 +52,7 @@ class DataPacketReader {
   const std::vector<FieldDef>& fields() const;
 
   // Moves to the next ROW: true, or false after the last one. Throws for an
-  // element in ROWDATA other than ROW.
+  // element in ROWDATA other than ROW, and for bad XML (see above).
   bool NextRow();
   // The current row's next attribute, in the order the row holds them: true
   // with `out` set, or false after the last one. A field the row has no
@@ -54,6 +65,8 @@ class DataPacketReader {
 
  private:
   struct Rows;
+  bool NextDocumentRow();
+  void ReadAsDocument();
   std::unique_ptr<Rows> rows_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/csv_packet.h"
 #include "client/row_output.h"
 #include "platform/cp1251.h"
 #include "provider/data_packet_writer.h"
@@ -43,6 +44,16 @@ void ExpectSameCsv(const ByteArray& packet, std::vector<std::string> fields = {}
   EXPECT_EQ(Csv(packet, true, fields), expected);
 }
 
+ByteArray Write(const std::vector<FieldDef>& fields, const std::vector<std::vector<Variant>>& rows) {
+  DataPacketWriter writer(fields);
+  for (const auto& row : rows) {
+    writer.BeginRow();
+    for (const Variant& value : row) value.is_null() ? writer.Null() : writer.Value(value);
+    writer.EndRow();
+  }
+  return writer.Finish();
+}
+
 FieldDef Field(std::string name, FieldKind kind) { return FieldDef{W1251(name.c_str()), kind, 0, false, ""}; }
 
 TEST(PacketCsv, EveryKindAsTheServerWritesIt) {
@@ -73,13 +84,7 @@ TEST(PacketCsv, EveryKindAsTheServerWritesIt) {
        Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
        Variant::Double(std::nan("")), Variant::Null()},
   };
-  DataPacketWriter writer(fields);
-  for (const auto& row : rows) {
-    writer.BeginRow();
-    for (const Variant& value : row) value.is_null() ? writer.Null() : writer.Value(value);
-    writer.EndRow();
-  }
-  const ByteArray packet = writer.Finish();
+  const ByteArray packet = Write(fields, rows);
   const std::string csv = Csv(packet, true);
   ASSERT_EQ(csv.rfind("failed", 0), std::string::npos) << csv;
   EXPECT_EQ(csv.rfind("Имя,FIX,", 0), 0u) << csv;
@@ -138,9 +143,60 @@ TEST(PacketCsv, RefusesWhatReadingRefuses) {
     EXPECT_EQ(Csv(BytesOf(head + c.rows + tail), true, c.fields), expected);
   }
   EXPECT_EQ(Csv(BytesOf(head + tail), true, {"NOPE"}), Csv(BytesOf(head + tail), false, {"NOPE"}));
+  // A packet that is no XML fails as such before a field it lacks is named.
+  const std::string cut = head + "<ROW T=\"a\"" + tail;
+  EXPECT_EQ(Csv(BytesOf(cut), true, {"NOPE"}).rfind("failed: Invalid data packet", 0), 0u);
+  EXPECT_EQ(Csv(BytesOf(cut), true, {"NOPE"}), Csv(BytesOf(cut), false, {"NOPE"}));
   std::ostringstream out;
   auto output = MakeRowOutput(RowFormat::kCsv, out, RowSelection{}, 0);
   EXPECT_THROW(output->RawPacket(Variant::String("no packet")), std::exception);
+}
+
+// The CSV of the rows read straight from the packet text against the rows
+// read through the XML document: the same bytes, or the same failure, also
+// for a packet cut anywhere.
+std::string RowsCsv(std::string_view packet, DataPacketReader::Parsing parsing) {
+  try {
+    DataPacketReader reader({reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size()}, parsing);
+    std::vector<std::size_t> columns;
+    for (std::size_t i = reader.fields().size(); i-- > 0;) columns.push_back(i);
+    PacketCsvWriter writer;
+    return std::string(writer.Rows(reader, columns));
+  } catch (const std::exception& failure) {
+    return "failed: "s + failure.what();
+  }
+}
+
+TEST(PacketCsv, StreamedRowsWriteWhatTheDocumentGives) {
+  const std::vector<FieldDef> fields = {Field("T", FieldKind::kString), Field("M", FieldKind::kMemo),
+                                        Field("F", FieldKind::kFloat), Field("G", FieldKind::kBlob),
+                                        Field("D", FieldKind::kDate), Field("B", FieldKind::kBoolean)};
+  const std::string awkward = W1251("Ёж, \"ёлка\"\r\nновая строка; €") + std::string("\x01\x98<&>\t", 7);
+  const std::vector<std::vector<Variant>> rows = {
+      {Variant::String(awkward), Variant::String(std::string(100000, 'x') + ",y"), Variant::Double(-0.5),
+       Variant::Bytes({0, 0xFF, ',', '"'}), Variant::Date(45322), Variant::Boolean(true)},
+      {Variant::String(""), Variant::Null(), Variant::Null(), Variant::Bytes({}), Variant::Null(), Variant::Null()},
+      {Variant::Null(), Variant::String("\"\""), Variant::Double(1e-310), Variant::Null(), Variant::Date(-1.25),
+       Variant::Boolean(false)},
+  };
+  const ByteArray bytes = Write(fields, rows);
+  const std::string packet(bytes.begin(), bytes.end());
+  const std::string csv = RowsCsv(packet, DataPacketReader::Parsing::kStreamed);
+  EXPECT_NE(csv.find(",\"\"\n"), std::string::npos) << "the empty text is quoted";
+  EXPECT_EQ(csv, RowsCsv(packet, DataPacketReader::Parsing::kDocument));
+  ExpectSameCsv(bytes);
+  // Characters the code page lacks and broken UTF-8, in a packet from elsewhere.
+  const std::string foreign = packet.substr(0, packet.find("<ROWDATA>") + 9) +
+                              "<ROW T=\"中 \xF0\x9F\x98\x80 \xD0\" M=\"&#xE022;\"/><ROW T=\"a\" F=\"2\"/></ROWDATA></DATAPACKET>";
+  EXPECT_EQ(RowsCsv(foreign, DataPacketReader::Parsing::kStreamed),
+            RowsCsv(foreign, DataPacketReader::Parsing::kDocument));
+  const std::string small = packet.substr(0, packet.find("<ROW ")) + "<ROW T=\"a,b\" F=\"1\"/><ROW T=\"&quot;\"/>" +
+                            "</ROWDATA></DATAPACKET>";
+  for (std::size_t size = 0; size <= small.size(); ++size) {
+    const std::string_view cut = std::string_view(small).substr(0, size);
+    EXPECT_EQ(RowsCsv(cut, DataPacketReader::Parsing::kStreamed), RowsCsv(cut, DataPacketReader::Parsing::kDocument))
+        << size;
+  }
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ class TrackerTest : public ::testing::Test {
 
 TEST_F(TrackerTest, ObjectIsReleasedOnceWhenItsLastConnectionCloses) {
   std::atomic<int> releases{0};
-  const auto key = AddObject(releases);
+  const auto key = tracker_.NewKey();
+  const auto releasing = tracker_.Add(key, [&releases] { ++releases; });
   Pair first, second;
   ASSERT_TRUE(tracker_.Tie(key, first.server));
   ASSERT_TRUE(tracker_.Tie(key, second.server));
@@ -60,8 +61,10 @@ TEST_F(TrackerTest, ObjectIsReleasedOnceWhenItsLastConnectionCloses) {
   first.CloseClient();
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(releases, 0);
+  EXPECT_FALSE(*releasing);
   second.CloseClient();
   EXPECT_TRUE(WaitUntil([&] { return releases == 1; }));
+  EXPECT_TRUE(*releasing);  // set before the release ran
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(releases, 1);
   // Being released, it refuses further calls.

@@ -34,11 +34,11 @@ TEST(LiveObjectsTest, SplitsThePeerIntoHostAndPort) {
   }
 }
 
-TEST(LiveObjectsTest, CountsCallsUntilTheObjectGoes) {
+TEST(LiveObjectsTest, CountsCallsOnTheEntryOrByNumberUntilTheObjectGoes) {
   LiveObjects live;
-  live.Add(7, "127.0.0.1:5000");
+  const std::shared_ptr<LiveObjects::Entry> entry = live.Add(7, "127.0.0.1:5000");
   EXPECT_FALSE(live.Snapshot()[0].last_call_at.has_value());
-  live.CountCall(7, "Provider1");
+  entry->CountCall("Provider1");  // as the object counts its own calls
   live.CountCall(7, "");
   live.CountCall(8, "Provider2");  // not (or no longer) live: nothing
   const LiveObjectStatus status = live.Snapshot()[0];
@@ -46,6 +46,7 @@ TEST(LiveObjectsTest, CountsCallsUntilTheObjectGoes) {
   EXPECT_TRUE(status.last_call_at.has_value());
   EXPECT_EQ(status.open_query_provider, "");  // the last call's answer counts
   live.Remove(7);
+  entry->CountCall("Provider1");  // an object on its way out: nothing shows
   EXPECT_TRUE(live.Snapshot().empty());
 }
 

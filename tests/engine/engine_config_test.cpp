@@ -32,6 +32,21 @@ TEST(EngineConfigTest, RelativeDirectoriesAreTakenFromTheFilesDirectory) {
   EXPECT_EQ(aliases[1].directory, "/abs/DBU");
 }
 
+// A PostgreSQL database is named by a URI or a libpq connection string, taken
+// as written; anything else is a directory, a "=" in its name or not.
+TEST(EngineConfigTest, PostgresLocationsStayAsWrittenAndDirectoriesBecomeAbsolute) {
+  auto aliases = EngineConfig::Parse(
+      "DB=postgresql://dravel@dbhost/records\nDBU=host=dbhost dbname=records_u user=dravel\n"
+      "A=postgres://h:5433/x?sslmode=require\nB=old=new\nC=data\n",
+      "/srv/dravel");
+  ASSERT_EQ(aliases.size(), 5u);
+  EXPECT_EQ(aliases[0].directory, "postgresql://dravel@dbhost/records");
+  EXPECT_EQ(aliases[1].directory, "host=dbhost dbname=records_u user=dravel");
+  EXPECT_EQ(aliases[2].directory, "postgres://h:5433/x?sslmode=require");
+  EXPECT_EQ(aliases[3].directory, "/srv/dravel/old=new");
+  EXPECT_EQ(aliases[4].directory, "/srv/dravel/data");
+}
+
 TEST(EngineConfigTest, ALaterLineForTheSameAliasWins) {
   auto aliases = EngineConfig::Parse("DB=/a\ndb=/b\n", "");
   ASSERT_EQ(aliases.size(), 1u);

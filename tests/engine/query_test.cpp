@@ -30,6 +30,49 @@ class QueryTest : public testing::EngineTest {
   Session session_;
 };
 
+// The text of a field straight from the database's buffer: the UTF-8 bytes
+// of the stored text, whatever the result's shape (live results carry the row
+// id in a column of their own, declared fields stand in another order).
+TEST_F(QueryTest, TextUtf8GivesTheStoredBytesOfTheRightColumn) {
+  session_.Execute("DB", "CREATE TABLE T (K INTEGER, P1 VARCHAR(30), M MEMO)");
+  session_.Execute("DB", "INSERT INTO T VALUES (1, ?, NULL)", {Variant::String(W1251("Ёлка №5"))});
+  session_.Execute("DB", "INSERT INTO T VALUES (2, '', 'memo')");
+  struct Case {
+    const char* sql;
+    bool live;
+    std::vector<FieldDef> declared;
+    int p1, m;  // the fields' indexes
+  };
+  const std::vector<FieldDef> reversed = {{"M", FieldKind::kMemo, 0, false, ""}, {"P1", FieldKind::kString, 30, false, ""}};
+  for (const Case& c : {Case{"SELECT * FROM T ORDER BY K", false, {}, 1, 2},
+                        Case{"SELECT * FROM T ORDER BY K", true, {}, 1, 2},
+                        Case{"SELECT K, P1, M FROM T ORDER BY K; -- live, one statement", true, {}, 1, 2},
+                        Case{"SELECT * FROM T ORDER BY K", true, reversed, 1, 0},
+                        Case{"SELECT K || '', P1, M FROM T ORDER BY K", true, {}, 1, 2}}) {
+    SCOPED_TRACE(c.sql);
+    auto q = Make(c.sql, c.live);
+    if (!c.declared.empty()) q->SetDeclaredFields(c.declared);
+    q->Open();
+    ASSERT_FALSE(q->eof());
+    EXPECT_EQ(q->TextUtf8(c.p1), std::optional<std::string_view>("Ёлка №5"));
+    EXPECT_EQ(q->TextUtf8(c.m), std::nullopt);
+    q->Next();
+    EXPECT_EQ(q->TextUtf8(c.p1), std::optional<std::string_view>(""));
+    EXPECT_EQ(q->TextUtf8(c.m), std::optional<std::string_view>("memo"));
+  }
+}
+
+// A live text over one table stays updatable however it ends, and a second
+// statement after it is refused as after any other text.
+TEST_F(QueryTest, ALiveTextIsOneStatementWhateverFollowsIt) {
+  session_.Execute("DB", "CREATE TABLE T (K INTEGER)");
+  auto trailing = Make("SELECT * FROM T WHERE K > 0;\r\n-- the end\r\n");
+  trailing->Open();
+  EXPECT_TRUE(trailing->can_modify());
+  auto second = Make("SELECT * FROM T WHERE K > 0; DELETE FROM T");
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { second->Open(); }), "Q: Only one SQL statement may be run at a time");
+}
+
 TEST_F(QueryTest, SqlTextIsTheLinesEachFollowedByCrLf) {
   Query q(session_, "Q");
   q.SetSqlText("SELECT *\nFROM S11;\r");

@@ -51,15 +51,15 @@ TEST_F(SessionTest, OneConnectionPerAliasOpenedOnFirstUseAndKept) {
   Session s;
   EXPECT_EQ(s.connection_count(), 0);
   EXPECT_FALSE(std::filesystem::exists(DbFile()));
-  Connection& db = s.Database("DB");
+  StoreConnection& db = s.Database("DB");
   EXPECT_TRUE(std::filesystem::exists(DbFile()));
   EXPECT_EQ(&s.Database("db"), &db);
   EXPECT_TRUE(s.IsConnected("Db"));
   EXPECT_FALSE(s.IsConnected("DBU"));
-  Connection& dbu = s.Database("DBU");
+  StoreConnection& dbu = s.Database("DBU");
   EXPECT_NE(&dbu, &db);
   EXPECT_EQ(s.connection_count(), 2);
-  EXPECT_EQ(db.file(), DbFile());
+  EXPECT_EQ(dynamic_cast<Connection&>(db).file(), DbFile());
 }
 
 TEST_F(SessionTest, DatabasesRunInWalMode) {

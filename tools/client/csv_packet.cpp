@@ -13,6 +13,7 @@
 
 #include "client/cell_text.h"
 #include "client/csv.h"
+#include "platform/byte_words.h"
 #include "platform/cp1251.h"
 
 namespace dravel::client {
@@ -72,14 +73,9 @@ const TextTable& Table() {
   return table;
 }
 
-constexpr std::uint64_t kLowBits = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
-// Whether any of the eight bytes of `w` is `byte`.
-bool HasByte(std::uint64_t w, unsigned char byte) {
-  const std::uint64_t x = w ^ (kLowBits * byte);
-  return ((x - kLowBits) & ~x & kHighBits) != 0;
-}
+using words::HasByte;
+using words::kHighBits;
+using words::kLowBits;
 
 // CSV of text attribute content: quoted when empty or when it holds a comma,
 // a quote, CR or LF (a quote doubled). REQUIRES: room for 2 * n + 8 bytes at `p`.
@@ -124,7 +120,11 @@ char* PutText(const char* text, std::size_t n, char* p) {
   while (i < n) {
     const unsigned char c = in[i];
     if (c < 0x80) {
-      put_ascii(static_cast<char>(c));
+      if (special) {
+        put_ascii(static_cast<char>(c));
+      } else {
+        *p++ = static_cast<char>(c);  // no ASCII byte of this text needs care
+      }
       ++i;
       continue;
     }

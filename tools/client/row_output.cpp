@@ -113,7 +113,7 @@ class CsvOutput : public RowOutput {
         records = writer_.Rows(reader, bound_->columns());
       } else {
         // As with Packet, a first packet that does not read writes nothing, not even the header.
-        BoundSelection bound(selection_, reader.fields());
+        BoundSelection bound = Bind(reader.fields(), packet.bytes());
         records = writer_.Rows(reader, bound.columns());
         bound_.emplace(std::move(bound));
         WriteHeader(reader.fields());
@@ -127,6 +127,18 @@ class CsvOutput : public RowOutput {
   void Finish() override {}
 
  private:
+  // The selection bound to the first packet's fields. A packet that is no
+  // XML fails as such, not for a field the selection names: its rows are
+  // read as they come, after the binding, so it is checked here first.
+  BoundSelection Bind(const std::vector<FieldDef>& fields, const ByteArray& packet) {
+    try {
+      return BoundSelection(selection_, fields);
+    } catch (const UsageError&) {
+      DataPacketReader whole(packet, DataPacketReader::Parsing::kDocument);
+      throw;
+    }
+  }
+
   void WriteHeader(const std::vector<FieldDef>& fields) {
     CsvRecord header;
     for (std::size_t column : bound_->columns()) header.push_back({Cp1251ToUtf8(fields[column].name)});

@@ -1,0 +1,72 @@
+#include "postgres_demo.h"
+
+#include "demo_builder.h"
+#include "demo_tables.h"
+#include "engine/engine_config.h"
+#include "engine/query.h"
+#include "engine/quote_identifier.h"
+#include "engine/session.h"
+#include "engine/storage.h"
+#include "platform/errors.h"
+#include "working_texts.h"
+
+namespace dravel::demo {
+namespace {
+
+constexpr char kAdmin[] = "ADMIN";
+
+bool RoleExists(Session& session, const std::string& role) {
+  Query query(session, "Roles");
+  query.set_database_name(kAdmin);
+  query.SetSqlText("SELECT 1 FROM pg_roles WHERE rolname = :role");
+  query.params().SetValue("role", Variant::String(role));
+  query.Open();
+  return !query.eof();
+}
+
+// The grants of docs/OPERATIONS.md, run as the new database's owner before
+// its tables exist, so that the default privileges cover them.
+void Grant(Session& session, const std::string& alias, const std::string& database, const std::string& role) {
+  const std::string r = QuoteIdentifier(role), d = QuoteIdentifier(database);
+  for (const std::string& sql :
+       {"REVOKE ALL ON DATABASE " + d + " FROM PUBLIC", "GRANT CONNECT ON DATABASE " + d + " TO " + r,
+        std::string("REVOKE CREATE ON SCHEMA public FROM PUBLIC"), "GRANT USAGE ON SCHEMA public TO " + r,
+        "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO " + r,
+        "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO " + r}) {
+    session.Execute(alias, sql);
+  }
+}
+
+}  // namespace
+
+void BuildPostgresDemo(const PostgresDemo& demo, const std::filesystem::path& target, int b0_rows) {
+  if (!IsPostgresLocation(demo.admin)) throw Error("not a PostgreSQL connection string: " + demo.admin);
+  std::filesystem::path dir = std::filesystem::absolute(target).lexically_normal();
+  std::filesystem::create_directories(dir / "DB");
+  std::filesystem::create_directories(dir / "DBU");
+  const std::string db_admin = PostgresLocationWith(demo.admin, {{"dbname", demo.db_name}});
+  const std::string dbu_admin = PostgresLocationWith(demo.admin, {{"dbname", demo.dbu_name}});
+  EngineConfig::SetAliases({{kAdmin, demo.admin}, {"DB", db_admin}, {"DBU", dbu_admin}});
+  {
+    Session admin("DemoAdmin");
+    for (const std::string& database : {demo.db_name, demo.dbu_name}) {
+      admin.Execute(kAdmin, "DROP DATABASE IF EXISTS " + QuoteIdentifier(database) + " WITH (FORCE)");
+      admin.Execute(kAdmin, "CREATE DATABASE " + QuoteIdentifier(database) + " ENCODING 'UTF8' TEMPLATE template0");
+    }
+    if (!RoleExists(admin, demo.role)) admin.Execute(kAdmin, "CREATE ROLE " + QuoteIdentifier(demo.role) + " LOGIN");
+  }
+  {
+    Session session("Demo");
+    Grant(session, "DB", demo.db_name, demo.role);
+    Grant(session, "DBU", demo.dbu_name, demo.role);
+    Rng rng(20240901);
+    session.FillFresh("DB", [&] { FillDb(session, "DB", b0_rows, rng); });
+    session.FillFresh("DBU", [&] { FillDbu(session, "DBU", rng); });
+  }
+  EngineConfig::Reset();
+  WriteWorkingTexts(dir, {"# Database aliases of the engine: ALIAS=PostgreSQL connection string.",
+                          "DB=" + PostgresLocationWith(demo.admin, {{"dbname", demo.db_name}, {"user", demo.role}}),
+                          "DBU=" + PostgresLocationWith(demo.admin, {{"dbname", demo.dbu_name}, {"user", demo.role}})});
+}
+
+}  // namespace dravel::demo

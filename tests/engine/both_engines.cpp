@@ -1,0 +1,84 @@
+#include "both_engines.h"
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/engine_config.h"
+#include "engine/storage.h"
+#include "sqlite_handles.h"
+
+namespace dravel::testing {
+namespace {
+
+int g_schemas = 0;
+
+}  // namespace
+
+std::string ClusterConninfo() {
+  const char* record = std::getenv("DRAVEL_TEST_PG");
+  if (record == nullptr) throw std::runtime_error("DRAVEL_TEST_PG is not set: run the test through ctest");
+  std::ifstream in(record);
+  std::string conninfo;
+  if (!std::getline(in, conninfo)) throw std::runtime_error(std::string("no cluster record in ") + record);
+  return conninfo;
+}
+
+void RunOnCluster(const std::string& sql) {
+  std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(ClusterConninfo().c_str()), &PQfinish);
+  if (PQstatus(conn.get()) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn.get()));
+  std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), sql.c_str()), &PQclear);
+  ExecStatusType status = PQresultStatus(result.get());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    throw std::runtime_error(std::string(PQerrorMessage(conn.get())) + " in " + sql);
+  }
+}
+
+std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
+  return info.param == Engine::kPostgres ? "PostgreSQL" : "SQLite";
+}
+
+void BothEngines::SetUp() {
+  if (!postgres()) {
+    std::filesystem::create_directories(temp_.path() / "DB");
+    std::filesystem::create_directories(temp_.path() / "DBU");
+    db_location_ = (temp_.path() / "DB").string();
+    EngineConfig::SetAliases({{"DB", db_location_}, {"DBU", (temp_.path() / "DBU").string()}});
+    return;
+  }
+  schema_ = "t" + std::to_string(getpid()) + "_" + std::to_string(++g_schemas);
+  RunOnCluster("CREATE SCHEMA " + schema_ + "; CREATE SCHEMA " + schema_ + "_u");
+  std::string conninfo = ClusterConninfo();
+  db_location_ = conninfo + " options='-c search_path=" + schema_ + "'";
+  EngineConfig::SetAliases(
+      {{"DB", db_location_}, {"DBU", conninfo + " options='-c search_path=" + schema_ + "_u'"}});
+}
+
+void BothEngines::TearDown() {
+  EngineConfig::Reset();
+  if (postgres() && !schema_.empty()) {
+    RunOnCluster("DROP SCHEMA " + schema_ + " CASCADE; DROP SCHEMA " + schema_ + "_u CASCADE");
+  }
+}
+
+std::string BothEngines::NoSuchTable(const std::string& name) const {
+  if (!postgres()) return "no such table: " + name;
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "relation \"" + lower + "\" does not exist";
+}
+
+void BothEngines::RunOutside(const std::string& sql) {
+  if (postgres()) {
+    RunOnCluster("SET search_path = " + schema_ + "; " + sql);
+  } else {
+    test_support::RawDb raw(std::filesystem::path(db_location_) / kDatabaseFileName);
+    raw.Exec(sql);
+  }
+}
+
+}  // namespace dravel::testing
