@@ -8,7 +8,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libomniorb4-dev libomnithread4-dev omniidl omniorb omniorb-nameserver
-  libssl-dev openssl faketime
+  libssl-dev openssl faketime haproxy
   qt6-base-dev libgl-dev libxkbcommon-dev fonts-wine
   libsqlite3-dev sqlite3
   libpq-dev postgresql

@@ -62,10 +62,6 @@ int EndpointPort(const ServerProcess& server) {
   return std::stoi(match[1]);
 }
 
-int OrbPort(const ServerProcess& server) {
-  return std::stoi(std::regex_replace(server.corbaloc(), std::regex(R"(.*:(\d+)/DravelFactory)"), "$1"));
-}
-
 // "127.0.0.1:PORT" of the client's connection to the server's ORB.
 std::set<std::string> ConnectionsTo(pid_t client, int orb_port) {
   std::set<std::string> locals;
@@ -97,7 +93,7 @@ class MetricsEndpointTest : public test_support::ServerTest {
   std::multiset<std::string> ClientConnections(const std::vector<std::unique_ptr<ClientProcess>>& clients) {
     std::multiset<std::string> all;
     for (const auto& c : clients) {
-      for (const std::string& local : ConnectionsTo(c->pid(), OrbPort(server()))) all.insert(local);
+      for (const std::string& local : ConnectionsTo(c->pid(), server().port())) all.insert(local);
     }
     return all;
   }
@@ -234,7 +230,7 @@ TEST_F(MetricsEndpointTest, ClientStatusPrintsTheLiveObjects) {
 TEST(MetricsEndpointOff, NoEndpointUnlessAskedFor) {
   WorkDir dir;
   ServerProcess server(dir);
-  const int orb_port = OrbPort(server);
+  const int orb_port = server.port();
   for (const TcpSocket& socket : TcpSockets(server.pid())) {
     if (socket.listening) {
       EXPECT_EQ(socket.local, "127.0.0.1:" + std::to_string(orb_port));

@@ -1,10 +1,5 @@
 #include "name_service.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <stdexcept>
 
@@ -13,37 +8,6 @@
 #include "wait_until.h"
 
 namespace dravel::e2e {
-
-namespace {
-
-// A loopback port that is free now (the system picks it). Another process
-// may take it before omniNames does: the caller tries again then.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) throw std::runtime_error("socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  close(fd);
-  if (!ok) throw std::runtime_error("no free port");
-  return ntohs(address.sin_port);
-}
-
-// Whether process `pid` itself listens on TCP `port`: a socket it holds
-// (/proc/PID/fd) is a listening socket of that port (/proc/net/tcp). A
-// connection test alone would take another process that got the port
-// between FreePort and omniNames's start for omniNames.
-bool ListensOn(pid_t pid, int port) {
-  for (const TcpSocket& socket : TcpSockets(pid)) {
-    if (socket.listening && socket.local_port == port) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool NameService::Available() {
 #ifdef OMNINAMES_PROGRAM

@@ -1,11 +1,15 @@
 #include "process_sockets.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace dravel::e2e {
 namespace {
@@ -54,6 +58,27 @@ std::vector<TcpSocket> TcpSockets(pid_t pid) {
     sockets.push_back(socket);
   }
   return sockets;
+}
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) throw std::runtime_error("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  close(fd);
+  if (!ok) throw std::runtime_error("no free port");
+  return ntohs(address.sin_port);
+}
+
+bool ListensOn(pid_t pid, int port) {
+  for (const TcpSocket& socket : TcpSockets(pid)) {
+    if (socket.listening && socket.local_port == port) return true;
+  }
+  return false;
 }
 
 }  // namespace dravel::e2e

@@ -137,6 +137,8 @@ class ServerProcess {
   const std::string& ior() const { return ior_; }
   // "corbaloc::1.2@127.0.0.1:PORT/DravelFactory".
   std::string corbaloc() const;
+  // PORT of the factory's address.
+  int port() const;
   pid_t pid() const;
   bool running() const;
 

@@ -120,12 +120,20 @@ void ServerProcess::Start() {
 #endif
 }
 
-std::string ServerProcess::corbaloc() const {
-  CORBA::Object_var object = ClientOrb()->string_to_object(ior_.c_str());
+namespace {
+
+corba::IiopAddress AddressOf(const std::string& ior) {
+  CORBA::Object_var object = ClientOrb()->string_to_object(ior.c_str());
   const std::optional<corba::IiopAddress> address = corba::FirstIiopAddress(object);
   if (!address) throw std::runtime_error("the IOR has no IIOP profile");
-  return corba::CorbalocUrl(*address, "DravelFactory");
+  return *address;
 }
+
+}  // namespace
+
+std::string ServerProcess::corbaloc() const { return corba::CorbalocUrl(AddressOf(ior_), "DravelFactory"); }
+
+int ServerProcess::port() const { return AddressOf(ior_).port; }
 
 pid_t ServerProcess::pid() const { return process_->pid(); }
 
