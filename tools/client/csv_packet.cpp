@@ -120,6 +120,17 @@ char* PutText(const char* text, std::size_t n, char* p) {
   while (i < n) {
     const unsigned char c = in[i];
     if (c < 0x80) {
+      // Eight ASCII bytes at a time where none of them needs care.
+      if (i + 8 <= n) {
+        const std::uint64_t w = words::Load(in + i);
+        if (!words::HasHigh(w) && (!special || !(HasByte(w, ',') | HasByte(w, '"') | HasByte(w, '\r') |
+                                                 HasByte(w, '\n')))) {
+          std::memcpy(p, in + i, 8);
+          p += 8;
+          i += 8;
+          continue;
+        }
+      }
       if (special) {
         put_ascii(static_cast<char>(c));
       } else {
