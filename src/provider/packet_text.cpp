@@ -105,8 +105,7 @@ bool AppendTextUtf8(PacketBuffer& out, std::string_view utf8) {
     chars -= static_cast<std::size_t>(__builtin_popcountll(w & ~(w << 1) & words::kHighBits));
   }
   for (; i < n; ++i) chars -= (in[i] & 0xC0) == 0x80;
-  char* const start = out.Reserve(chars * 6 + sizeof(Escape::bytes));
-  char* p = start;
+  char* p = out.Reserve(chars * 6 + sizeof(Escape::bytes));
   i = 0;
   while (i < n) {
     const unsigned char c = in[i];
