@@ -101,8 +101,7 @@ bool AppendTextUtf8(PacketBuffer& out, std::string_view utf8) {
   // character: a continuation byte has bit 7 set and bit 6 clear.
   std::size_t chars = n, i = 0;
   for (; i + 8 <= n; i += 8) {
-    const std::uint64_t w = words::Load(in + i);
-    chars -= static_cast<std::size_t>(__builtin_popcountll(w & ~(w << 1) & words::kHighBits));
+    chars -= words::ContinuationBytes(words::Load(in + i));
   }
   for (; i < n; ++i) chars -= (in[i] & 0xC0) == 0x80;
   char* p = out.Reserve(chars * 6 + sizeof(Escape::bytes));
@@ -132,7 +131,13 @@ bool AppendTextUtf8(PacketBuffer& out, std::string_view utf8) {
       continue;
     }
     // A character of the code page in its shortest form is written as it
-    // comes: its byte's UTF-8 is these very bytes.
+    // comes: its byte's UTF-8 is these very bytes. Russian letters by four.
+    if (i + 8 <= n && words::IsFourRussianLetters(words::Load(in + i))) {
+      std::memcpy(p, in + i, 8);
+      p += 8;
+      i += 8;
+      continue;
+    }
     if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (in[i + 1] & 0xC0) == 0x80 &&
         t.two_byte[(c & 0x1F) << 6 | (in[i + 1] & 0x3F)]) {
       p[0] = static_cast<char>(c);
