@@ -41,6 +41,15 @@ inline bool IsFourRussianLetters(std::uint64_t w) {
   return (d1 ^ from_90) == kLanes;
 }
 
+// Copies the eight bytes at `in` to `out` when they are four Russian letters
+// (which come out of every Windows-1251 round trip as they went in).
+inline bool CopyFourRussianLetters(const unsigned char* in, char* out) {
+  const std::uint64_t w = Load(in);
+  if (!IsFourRussianLetters(w)) return false;
+  std::memcpy(out, &w, sizeof w);
+  return true;
+}
+
 // How many bytes of `w` are UTF-8 continuation bytes (10xxxxxx).
 inline unsigned ContinuationBytes(std::uint64_t w) {
   const std::uint64_t marks = (w & ~(w << 1) & kHighBits) >> 7;

@@ -132,8 +132,7 @@ bool AppendTextUtf8(PacketBuffer& out, std::string_view utf8) {
     }
     // A character of the code page in its shortest form is written as it
     // comes: its byte's UTF-8 is these very bytes. Russian letters by four.
-    if (i + 8 <= n && words::IsFourRussianLetters(words::Load(in + i))) {
-      std::memcpy(p, in + i, 8);
+    if (i + 8 <= n && words::CopyFourRussianLetters(in + i, p)) {
       p += 8;
       i += 8;
       continue;

@@ -142,8 +142,7 @@ char* PutText(const char* text, std::size_t n, char* p) {
     // The common case, a two-byte character of the code page (Cyrillic):
     // its bytes are its UTF-8 (C2 and above: not over-long). Russian
     // letters by four.
-    if (i + 8 <= n && words::IsFourRussianLetters(words::Load(in + i))) {
-      std::memcpy(p, in + i, 8);
+    if (i + 8 <= n && words::CopyFourRussianLetters(in + i, p)) {
       p += 8;
       i += 8;
       continue;
