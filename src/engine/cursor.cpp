@@ -200,6 +200,7 @@ Cursor::Cursor(Connection& connection, StatementPtr stmt, const WithRowId* with_
     for (size_t i = 0; i < sources_.size(); ++i) sources_[i].column = static_cast<int>(i);
   }
   row_.resize(fields_.size());
+  unread_.assign(fields_.size(), false);
   if (rc == SQLITE_ROW) {
     LoadRow();
   } else {
@@ -274,12 +275,36 @@ void Cursor::BindDeclared(const std::vector<FieldDef>& declared) {
 void Cursor::LoadRow() {
   sqlite3_stmt* stmt = stmt_.get();
   if (first_column_ == 1) rowid_ = sqlite3_column_int64(stmt, 0);
+  row_unread_ = false;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const FieldSource& source = sources_[i];
-    int col = first_column_ + source.column;
-    row_[i] = source.read == ValueRead::kAsField ? ReadColumn(stmt, col, fields_[i].kind)
-                                                 : ReadBoundValue(stmt, col, fields_[i], source.read);
+    if (source.read == ValueRead::kAsField) {
+      unread_[i] = true;
+      row_unread_ = true;
+    } else {
+      row_[i] = ReadBoundValue(stmt, first_column_ + source.column, fields_[i], source.read);
+    }
   }
+}
+
+void Cursor::LoadValue(size_t field) const {
+  row_[field] = ReadColumn(stmt_.get(), first_column_ + sources_[field].column, fields_[field].kind);
+  unread_[field] = false;
+}
+
+const std::vector<Variant>& Cursor::row() const {
+  if (row_unread_) {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (unread_[i]) LoadValue(i);
+    }
+    row_unread_ = false;
+  }
+  return row_;
+}
+
+const Variant& Cursor::value(int field) const {
+  if (unread_[field]) LoadValue(static_cast<size_t>(field));
+  return row_[field];
 }
 
 void Cursor::Step() {
@@ -289,6 +314,8 @@ void Cursor::Step() {
     return;
   }
   eof_ = true;
+  row_unread_ = false;  // past the last row: nothing left to read
+  unread_.assign(unread_.size(), false);
   if (rc != SQLITE_DONE) connection_.ThrowError();
 }
 
@@ -302,6 +329,10 @@ std::optional<std::string_view> Cursor::TextUtf8(int field) const {
   const unsigned char* text = sqlite3_column_text(stmt, col);
   if (text == nullptr) return std::nullopt;
   return std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+}
+
+bool Cursor::TextIsValue(int field) const {
+  return IsTextKind(fields_[field].kind) && sources_[field].read == ValueRead::kAsField;
 }
 
 void Cursor::DeleteCurrent(StoreConnection& store) {

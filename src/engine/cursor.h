@@ -47,8 +47,10 @@ class Cursor : public StoreCursor {
   Cursor& operator=(const Cursor&) = delete;
 
   const std::vector<FieldDef>& fields() const override { return fields_; }
-  const std::vector<Variant>& row() const override { return row_; }
+  const std::vector<Variant>& row() const override;
+  const Variant& value(int field) const override;
   std::optional<std::string_view> TextUtf8(int field) const override;
+  bool TextIsValue(int field) const override;
   bool eof() const override { return eof_; }
   bool updatable() const override { return !table_.empty(); }
 
@@ -71,6 +73,7 @@ class Cursor : public StoreCursor {
   void BindDeclared(const std::vector<FieldDef>& declared);
   void Step();
   void LoadRow();
+  void LoadValue(size_t field) const;
 
   Connection& connection_;
   StatementPtr stmt_;
@@ -80,7 +83,12 @@ class Cursor : public StoreCursor {
   std::vector<std::string> columns_;  // updatable result: table column of each field (UTF-8)
   std::vector<FieldDef> fields_;
   std::vector<FieldSource> sources_;  // the result column of each field, fixed at open
-  std::vector<Variant> row_;
+  // Values read as their field's kind cannot fail and are read when first
+  // asked for (a packet writer takes most texts straight from the column);
+  // the others are read, and checked, as the cursor steps.
+  mutable std::vector<Variant> row_;
+  mutable std::vector<bool> unread_;  // per field: row_ not yet read for this row
+  mutable bool row_unread_ = false;   // some field is unread
   std::int64_t rowid_ = 0;
   bool eof_ = false;
 };

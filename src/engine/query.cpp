@@ -97,7 +97,11 @@ int Query::FieldIndex(std::string_view name) const {
 
 const std::vector<Variant>& Query::row() const { return cursor_->row(); }
 
+const Variant& Query::value(int field) const { return cursor_->value(field); }
+
 std::optional<std::string_view> Query::TextUtf8(int field) const { return cursor_->TextUtf8(field); }
+
+bool Query::TextIsValue(int field) const { return cursor_->TextIsValue(field); }
 
 bool Query::can_modify() const { return request_live_ && cursor_ != nullptr && cursor_->updatable(); }
 

@@ -122,7 +122,9 @@ class Query {
   // fails the row: "Value %s of field '%s' is out of range".
   // REQUIRES: !eof().
   const std::vector<Variant>& row() const;
-  const Variant& value(int field) const { return row()[field]; }
+  // One value of the row, read alone where the store can (cheaper than row()
+  // for a caller that wants a few of the fields).
+  const Variant& value(int field) const;
   // The current row's text of `field` as UTF-8 bytes straight from the
   // database's buffer, without a Variant; nullopt for NULL. Valid until the
   // next Next(), Delete() or Close(). Meant for fields of the text kinds
@@ -130,6 +132,11 @@ class Query {
   // kinds give whatever textual form the database has for the value.
   // REQUIRES: !eof(), 0 <= field < field_count().
   std::optional<std::string_view> TextUtf8(int field) const;
+  // Whether value(field) is always TextUtf8(field) converted to Windows-1251
+  // (a text field read as its column stores it), so that a caller may take
+  // the UTF-8 instead. False where the store cannot promise it.
+  // REQUIRES: active(), 0 <= field < field_count().
+  bool TextIsValue(int field) const;
 
   // Whether rows may be deleted and appended through the query.
   bool can_modify() const;

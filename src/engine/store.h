@@ -31,12 +31,18 @@ class StoreCursor {
   virtual const std::vector<FieldDef>& fields() const = 0;
   // The current row's values, one per field. REQUIRES: !eof().
   virtual const std::vector<Variant>& row() const = 0;
+  // One value of the current row; a store may read it alone, without the
+  // rest of the row. REQUIRES: !eof().
+  virtual const Variant& value(int field) const { return row()[field]; }
   // The current row's text of `field` as the database holds it, UTF-8, with
   // no conversion; nullopt for NULL. Valid until the next step. For a field
   // of a text kind (String, FixedChar, Memo, FmtMemo) the bytes are its text;
   // for other kinds, whatever textual form the database gives.
   // REQUIRES: !eof().
   virtual std::optional<std::string_view> TextUtf8(int field) const = 0;
+  // Whether the value of `field` is always its TextUtf8 converted to
+  // Windows-1251 (a text read as it is stored, no other conversion).
+  virtual bool TextIsValue(int /*field*/) const { return false; }
   virtual bool eof() const = 0;
   // Whether the rows can be deleted and appended through the result.
   virtual bool updatable() const = 0;

@@ -64,6 +64,18 @@ void DataPacketWriter::Text(std::string_view cp1251) {
   CloseValue();
 }
 
+bool DataPacketWriter::TextUtf8(std::string_view utf8) {
+  assert(IsText(fields_[field_].kind));
+  const std::size_t before = out_.size();
+  OpenValue();
+  if (!packet::AppendTextUtf8(out_, utf8)) {
+    out_.Truncate(before);
+    return false;
+  }
+  CloseValue();
+  return true;
+}
+
 void DataPacketWriter::Integer(std::int64_t value) {
   FieldKind kind = fields_[field_].kind;
   bool int32 = value >= INT32_MIN && value <= INT32_MAX;

@@ -44,6 +44,11 @@ class DataPacketWriter {
   // Fast forms for values read straight from storage; they convert as Value
   // does when the field is of another kind.
   void Text(std::string_view cp1251);
+  // The value of a text field (String, FixedChar, Memo, FmtMemo) given as
+  // UTF-8: written straight, as Text of its Windows-1251 form would write it,
+  // when Windows-1251 holds every character of it; otherwise nothing is
+  // written and the result is false (the caller hands over the value).
+  [[nodiscard]] bool TextUtf8(std::string_view utf8);
   void Integer(std::int64_t value);
   void Float(double value);
   void Bytes(std::span<const std::uint8_t> bytes);

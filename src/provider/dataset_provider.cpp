@@ -83,9 +83,20 @@ Variant TDataSetProvider::FetchRows(std::int32_t count, std::int32_t& recs_out) 
   DataPacketWriter writer(query_.fields(), std::min(limit, ExpectedPacketSize(count)), limit);
   std::size_t head = writer.size();
   std::int32_t rows = 0;
+  // Texts the engine reads as they are stored go from the column's UTF-8
+  // straight into the packet, without a Windows-1251 value in between.
+  const int field_count = query_.field_count();
+  std::vector<bool> as_utf8(static_cast<std::size_t>(field_count));
+  for (int i = 0; i < field_count; ++i) as_utf8[i] = query_.active() && query_.TextIsValue(i);
   while ((count < 0 || rows < count) && !query_.eof()) {
     writer.BeginRow();
-    for (const Variant& value : query_.row()) writer.Value(value);
+    for (int i = 0; i < field_count; ++i) {
+      if (as_utf8[i]) {
+        std::optional<std::string_view> text = query_.TextUtf8(i);
+        if (text && writer.TextUtf8(*text)) continue;
+      }
+      writer.Value(query_.value(i));
+    }
     writer.EndRow();
     ++rows;
     query_.Next();

@@ -52,6 +52,8 @@ class PacketBuffer {
   }
 
   std::size_t size() const { return size_; }
+  // Drops what was written after the first `size` bytes. REQUIRES: size <= size().
+  void Truncate(std::size_t size) { size_ = size; }
   std::string_view view() const { return {reinterpret_cast<const char*>(bytes_.data()), size_}; }
 
   // Hands over the bytes written; the buffer is empty afterwards.

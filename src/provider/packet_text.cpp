@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/byte_words.h"
 #include "platform/cp1251.h"
 #include "provider/packet_values.h"
 
@@ -36,6 +37,7 @@ struct TextTables {
   std::array<Escape, 256> escape;
   std::array<bool, 256> plain{};  // written as the byte itself
   std::unordered_map<char32_t, char> from_unicode;
+  std::array<bool, 0x800> two_byte{};  // code points U+0080..U+07FF of the code page
 };
 
 const TextTables& Tables() {
@@ -62,6 +64,7 @@ const TextTables& Tables() {
           } else {
             PutUtf8(e, unit);
             t.from_unicode.emplace(unit, static_cast<char>(b));
+            if (unit >= 0x80 && unit < 0x800) t.two_byte[unit] = true;
           }
       }
       t.plain[b] = b >= 0x20 && b < 0x80 && e.len == 1;
@@ -88,6 +91,73 @@ void AppendText(PacketBuffer& out, std::string_view cp1251) {
     }
   }
   out.Commit(p);
+}
+
+bool AppendTextUtf8(PacketBuffer& out, std::string_view utf8) {
+  const TextTables& t = Tables();
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  // The room AppendText takes for the text's Windows-1251 form, one byte a
+  // character: a continuation byte has bit 7 set and bit 6 clear.
+  std::size_t chars = n, i = 0;
+  for (; i + 8 <= n; i += 8) {
+    chars -= words::ContinuationBytes(words::Load(in + i));
+  }
+  for (; i < n; ++i) chars -= (in[i] & 0xC0) == 0x80;
+  char* p = out.Reserve(chars * 6 + sizeof(Escape::bytes));
+  i = 0;
+  while (i < n) {
+    const unsigned char c = in[i];
+    if (c < 0x80) {
+      // Eight plain ASCII bytes at a time: none below 0x20, & < > " or high.
+      if (i + 8 <= n) {
+        const std::uint64_t w = words::Load(in + i);
+        if (!words::HasHigh(w) && !words::HasLess(w, 0x20) && !words::HasByte(w, '&') &&
+            !words::HasByte(w, '<') && !words::HasByte(w, '>') && !words::HasByte(w, '"')) {
+          std::memcpy(p, in + i, 8);
+          p += 8;
+          i += 8;
+          continue;
+        }
+      }
+      if (t.plain[c]) {
+        *p++ = static_cast<char>(c);
+      } else {
+        const Escape& e = t.escape[c];
+        std::memcpy(p, e.bytes, sizeof e.bytes);
+        p += e.len;
+      }
+      ++i;
+      continue;
+    }
+    // A character of the code page in its shortest form is written as it
+    // comes: its byte's UTF-8 is these very bytes. Russian letters by four.
+    if (i + 8 <= n && words::CopyFourRussianLetters(in + i, p)) {
+      p += 8;
+      i += 8;
+      continue;
+    }
+    if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (in[i + 1] & 0xC0) == 0x80 &&
+        t.two_byte[(c & 0x1F) << 6 | (in[i + 1] & 0x3F)]) {
+      p[0] = static_cast<char>(c);
+      p[1] = static_cast<char>(in[i + 1]);
+      p += 2;
+      i += 2;
+      continue;
+    }
+    if (c >= 0xE0 && c < 0xF0 && i + 2 < n && (in[i + 1] & 0xC0) == 0x80 && (in[i + 2] & 0xC0) == 0x80) {
+      const char32_t cp = (c & 0x0F) << 12 | (in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F);
+      if (cp >= 0x800 && t.from_unicode.contains(cp)) {
+        std::memcpy(p, in + i, 3);
+        p += 3;
+        i += 3;
+        continue;
+      }
+    }
+    return false;  // outside the code page, or not UTF-8: nothing committed
+  }
+  out.Commit(p);
+  return true;
 }
 
 std::string DecodeText(std::string_view utf8) {

@@ -28,6 +28,11 @@ namespace dravel::packet {
 
 // Attribute content of Windows-1251 text (escaped as above).
 void AppendText(PacketBuffer& out, std::string_view cp1251);
+// The same bytes as AppendText of `utf8` converted to Windows-1251, written
+// straight from the UTF-8 when every character of it is one of the code page
+// in its shortest form; returns false, with nothing written, otherwise.
+// Throws as AppendText would when the packet's limit is reached.
+[[nodiscard]] bool AppendTextUtf8(PacketBuffer& out, std::string_view utf8);
 // The Windows-1251 text of attribute content (after XML unescaping). UTF-8
 // characters outside the code page become "?".
 std::string DecodeText(std::string_view utf8);

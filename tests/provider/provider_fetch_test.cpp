@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp1251.h"
+#include "provider/data_packet_writer.h"
 #include "provider/packet_format.h"
 #include "provider_fixture.h"
 
@@ -168,6 +169,47 @@ TEST_F(ProviderFetchTest, CyrillicTextsAndExpressionColumnsTravel) {
   EXPECT_EQ(f.packet.fields[0].name, "MAX(P0)");
   EXPECT_TRUE(f.packet.fields[0].read_only);
   EXPECT_EQ(f.packet.rows[0][1], Variant::String(W1251("Ёжиков")));
+}
+
+// Texts go into packets straight from their UTF-8 where Windows-1251 holds
+// them: the packets are byte for byte those written from the row's values.
+TEST_F(ProviderFetchTest, PacketsOfAwkwardValuesAreThoseOfTheirValues) {
+  Exec("CREATE TABLE T (S VARCHAR(6), C CHAR(4), M MEMO, I INTEGER, F FLOAT, B BOOLEAN, D DATE, BL BLOB)");
+  const char* rows[] = {
+      "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+      "'', '', '', 0, 0.0, 0, '2024-01-31', X''",
+      "'Ёжиков Иван', 'ab  ', 'Строка «один» — два № 3 €', 7, 0.1, 1, '1899-12-30', X'00FF10'",
+      "'a&b<c>\"d''', '  ', 'line 1' || char(13, 10) || 'line 2' || char(9, 1, 31, 127), -1, 1e300, 0, NULL, "
+      "X'3C263E'",
+      "'日本 ä', 'x😀', 'Текст ' || char(20013) || ' и ещё', 2147483647, -0.0, 1, '2024-02-29 12:30:00', NULL",
+      "CAST(X'C0AF41' AS TEXT), CAST(X'D0' AS TEXT), CAST(X'414280D096' AS TEXT), 1, 2.5, 0, 'not a date', "
+      "X'D096'",
+      "X'D096D097', 123, 4.5, '12', '3.25', 'TRUE', 45000, 'text in a blob'",
+      "replace(hex(zeroblob(30000)), '00', 'Жx&'), replace(hex(zeroblob(5000)), '00', 'abcdefgh'), "
+      "replace(hex(zeroblob(20000)), '00', 'Ёё\"–'), NULL, NULL, NULL, NULL, zeroblob(40000)",
+  };
+  for (const char* row : rows) Exec(std::string("INSERT INTO T VALUES (") + row + ")");
+  for (const char* sql : {"SELECT * FROM T", "SELECT S || C AS SC, upper(M), I, BL FROM T"}) {
+    SCOPED_TRACE(sql);
+    MakeProvider(sql);
+    Variant params, owner;
+    std::int32_t recs = 0;
+    const Variant fetched = provider_->GetRecords(-1, recs, packet::kGetMetaData, "", params, owner);
+    ASSERT_EQ(recs, static_cast<std::int32_t>(std::size(rows)));
+
+    Query values(*session_, "Values");
+    values.set_database_name("DB");
+    values.set_request_live(true);
+    values.SetSqlText(sql);
+    values.Open();
+    DataPacketWriter writer(values.fields());
+    for (; !values.eof(); values.Next()) {
+      writer.BeginRow();
+      for (const Variant& value : values.row()) writer.Value(value);
+      writer.EndRow();
+    }
+    EXPECT_EQ(fetched.bytes(), writer.Finish());
+  }
 }
 
 }  // namespace

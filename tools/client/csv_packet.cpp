@@ -120,6 +120,17 @@ char* PutText(const char* text, std::size_t n, char* p) {
   while (i < n) {
     const unsigned char c = in[i];
     if (c < 0x80) {
+      // Eight ASCII bytes at a time where none of them needs care.
+      if (i + 8 <= n) {
+        const std::uint64_t w = words::Load(in + i);
+        if (!words::HasHigh(w) && (!special || !(HasByte(w, ',') | HasByte(w, '"') | HasByte(w, '\r') |
+                                                 HasByte(w, '\n')))) {
+          std::memcpy(p, in + i, 8);
+          p += 8;
+          i += 8;
+          continue;
+        }
+      }
       if (special) {
         put_ascii(static_cast<char>(c));
       } else {
@@ -129,7 +140,13 @@ char* PutText(const char* text, std::size_t n, char* p) {
       continue;
     }
     // The common case, a two-byte character of the code page (Cyrillic):
-    // its bytes are its UTF-8 (C2 and above: not over-long).
+    // its bytes are its UTF-8 (C2 and above: not over-long). Russian
+    // letters by four.
+    if (i + 8 <= n && words::CopyFourRussianLetters(in + i, p)) {
+      p += 8;
+      i += 8;
+      continue;
+    }
     if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
       const char32_t two = (c & 0x1F) << 6 | (in[i + 1] & 0x3F);
       if (t.low[two] >= 0) {
