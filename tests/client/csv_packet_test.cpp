@@ -161,7 +161,9 @@ std::string RowsCsv(std::string_view packet, DataPacketReader::Parsing parsing) 
     std::vector<std::size_t> columns;
     for (std::size_t i = reader.fields().size(); i-- > 0;) columns.push_back(i);
     PacketCsvWriter writer;
-    return std::string(writer.Rows(reader, columns));
+    std::string csv;
+    for (std::string_view piece; !(piece = writer.Rows(reader, columns)).empty();) csv += piece;
+    return csv;
   } catch (const std::exception& failure) {
     return "failed: "s + failure.what();
   }
