@@ -7,7 +7,6 @@
 // is built (DRAVEL_BENCH_ROWS rows, default 100000). The client benchmarks
 // use the first 20 packets.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <fstream>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "demo_dir.h"
 #include "engine/engine_config.h"
 #include "platform/fs_path.h"
+#include "platform/malloc_tuning.h"
 #include "provider/data_packet_reader.h"
 #include "provider/packet_format.h"
 #include "remote/dravel.h"
@@ -29,8 +29,7 @@ constexpr int kClientPackets = 20;
 void UseDemo() {
   static const bool loaded = [] {
     // Multi-megabyte packets stay in the heap, as the server arranges at start.
-    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    TuneMallocForPackets();
     EngineConfig::Load(FromFsPath(bench::DemoDir(100000) / EngineConfig::kFileName));
     return true;
   }();

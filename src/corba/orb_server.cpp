@@ -1,6 +1,5 @@
 #include "corba/orb_server.h"
 
-#include <malloc.h>
 
 #include <iostream>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "corba/server_objects.h"
 #include "corba/tls_endpoint.h"
 #include "platform/errors.h"
+#include "platform/malloc_tuning.h"
 #include "platform/text_lines.h"
 
 namespace dravel::corba {
@@ -41,14 +41,6 @@ std::vector<OrbDefault> ServerDefaults(bool plain) {
   };
   if (!plain) defaults.erase(defaults.begin());
   return defaults;
-}
-
-// glibc serves blocks above its mmap threshold with a fresh mmap and returns
-// them on free, so every multi-megabyte reply buffer would pay for page faults
-// again; keep such blocks in the heap instead.
-void TuneMalloc() {
-  mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
 }
 
 std::string StartFailure(const CORBA::Exception& failure, const OrbLogCapture& log) {
@@ -111,7 +103,7 @@ OrbServer::Impl::Impl(int argc, char** argv, ObjectCreator creator, const std::s
       program_(ProgramName(argc > 0 ? argv[0] : nullptr)),
       log_level_(log_level),
       max_objects_(security.max_objects) {
-  TuneMalloc();
+  TuneMallocForPackets();
   try {
     InstallServerTls(security.tls);
   } catch (const Error& failure) {

@@ -40,7 +40,8 @@ bool ParseHead(std::string_view text, packet::ParsedPacket& head, std::size_t& r
 }  // namespace
 
 struct DataPacketReader::Rows {
-  std::unique_ptr<char[]> text;  // the reader's copy of the packet
+  std::unique_ptr<char[]> copy;  // the reader's copy of the packet, unless borrowed
+  const char* text = nullptr;
   std::size_t size = 0;
   std::unique_ptr<packet::ParsedPacket> head;  // the fields (the whole document when read as one from the start)
   std::optional<packet::PacketRowScanner> scanner;  // none: rows come from `document`
@@ -54,17 +55,21 @@ struct DataPacketReader::Rows {
   pugi::xml_attribute attribute;  // its next attribute
   std::size_t next_field = 0;     // the field the next attribute most likely names
 
-  std::span<const std::uint8_t> bytes() const { return {reinterpret_cast<const std::uint8_t*>(text.get()), size}; }
+  std::span<const std::uint8_t> bytes() const { return {reinterpret_cast<const std::uint8_t*>(text), size}; }
   const packet::ParsedPacket& rows_document() const { return document ? *document : *head; }
 };
 
-DataPacketReader::DataPacketReader(std::span<const std::uint8_t> bytes, Parsing parsing)
+DataPacketReader::DataPacketReader(std::span<const std::uint8_t> bytes, Parsing parsing, Bytes ownership)
     : rows_(std::make_unique<Rows>()) {
   Rows& r = *rows_;
-  r.text = std::make_unique_for_overwrite<char[]>(bytes.size());
-  if (!bytes.empty()) std::memcpy(r.text.get(), bytes.data(), bytes.size());
+  r.text = reinterpret_cast<const char*>(bytes.data());
+  if (ownership == Bytes::kCopied) {
+    r.copy = std::make_unique_for_overwrite<char[]>(bytes.size());
+    if (!bytes.empty()) std::memcpy(r.copy.get(), bytes.data(), bytes.size());
+    r.text = r.copy.get();
+  }
   r.size = bytes.size();
-  const std::string_view text(r.text.get(), r.size);
+  const std::string_view text(r.text, r.size);
   std::size_t rows_start = 0;
   r.head = std::make_unique<packet::ParsedPacket>();
   if (parsing == Parsing::kStreamed && ParseHead(text, *r.head, rows_start)) {

@@ -39,12 +39,18 @@ class DataPacketReader {
     std::string_view text;
   };
 
-  // Reads `bytes` (the reader keeps its own copy) as far as the fields.
+  enum class Bytes {
+    kCopied,    // the reader keeps its own copy of the packet
+    kBorrowed,  // the reader reads the caller's bytes, which must outlive it
+  };
+
+  // Reads `bytes` as far as the fields.
   // Throws for bad XML, a missing METADATA/FIELDS/ROWDATA, a field without a
   // name or with an unknown type, a width out of range, two fields under one
   // name, too many fields. Bad XML among the rows: at once when read as a
   // document, else from NextRow when the reading gets there.
-  explicit DataPacketReader(std::span<const std::uint8_t> bytes, Parsing parsing = Parsing::kStreamed);
+  explicit DataPacketReader(std::span<const std::uint8_t> bytes, Parsing parsing = Parsing::kStreamed,
+                            Bytes ownership = Bytes::kCopied);
   ~DataPacketReader();
   DataPacketReader(const DataPacketReader&) = delete;
   DataPacketReader& operator=(const DataPacketReader&) = delete;

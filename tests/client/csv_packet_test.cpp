@@ -1,9 +1,11 @@
 // CSV written straight from the packet text against CSV written from the
 // packet's values read into Variants: both must give the same bytes, or the
 // same failure, for every kind and every odd form a packet may hold.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -191,7 +193,9 @@ std::string RowsCsv(std::string_view packet, DataPacketReader::Parsing parsing) 
     std::vector<std::size_t> columns;
     for (std::size_t i = reader.fields().size(); i-- > 0;) columns.push_back(i);
     PacketCsvWriter writer;
-    return std::string(writer.Rows(reader, columns));
+    std::string csv;
+    for (std::string_view piece; !(piece = writer.Rows(reader, columns)).empty();) csv += piece;
+    return csv;
   } catch (const std::exception& failure) {
     return "failed: "s + failure.what();
   }
@@ -227,6 +231,44 @@ TEST(PacketCsv, StreamedRowsWriteWhatTheDocumentGives) {
     EXPECT_EQ(RowsCsv(cut, DataPacketReader::Parsing::kStreamed), RowsCsv(cut, DataPacketReader::Parsing::kDocument))
         << size;
   }
+}
+
+// Counts what goes out and remembers the largest single write.
+class WriteSizes : public std::streambuf {
+ public:
+  std::string text;
+  std::size_t largest = 0;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    text.append(s, static_cast<std::size_t>(n));
+    largest = std::max(largest, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) xsputn(reinterpret_cast<const char*>(&c), 1);
+    return c;
+  }
+};
+
+// A packet of many megabytes is not held as CSV whole: its records go out in
+// pieces of about PacketCsvWriter::kPieceBytes, and are the same records.
+TEST(PacketCsv, ALargePacketGoesOutInBoundedPieces) {
+  const std::vector<FieldDef> fields = {Field("I", FieldKind::kInteger), Field("T", FieldKind::kString)};
+  std::vector<std::vector<Variant>> rows;
+  for (int i = 0; i < 20000; ++i) rows.push_back({Variant::Integer(i), Variant::String(std::string(40, 'a' + i % 26))});
+  const ByteArray packet = Write(fields, rows);
+  WriteSizes sizes;
+  std::ostream out(&sizes);
+  auto output = MakeRowOutput(RowFormat::kCsv, out, RowSelection{}, 0);
+  output->RawPacket(Variant::Bytes(packet));
+  output->Finish();
+  EXPECT_GT(sizes.text.size(), 10 * PacketCsvWriter::kPieceBytes);
+  EXPECT_LE(sizes.largest, PacketCsvWriter::kPieceBytes + 100);
+  std::ostringstream whole;
+  auto from_values = MakeRowOutput(RowFormat::kCsv, whole, RowSelection{}, 0);
+  from_values->RowOutput::RawPacket(Variant::Bytes(packet));
+  EXPECT_EQ(sizes.text, whole.str());
 }
 
 }  // namespace

@@ -250,7 +250,7 @@ std::string_view PacketCsvWriter::Rows(DataPacketReader& packet, const std::vect
   std::vector<bool> selected(fields.size(), false);
   for (std::size_t column : columns) selected[column] = true;
   DataPacketReader::Value attribute;
-  while (packet.NextRow()) {
+  while (size_ < kPieceBytes && packet.NextRow()) {
     std::fill(values_.begin(), values_.end(), std::string_view());
     while (packet.NextValue(attribute)) values_[attribute.field] = attribute.text;
     // Values not written are still checked, as reading the packet would.

@@ -15,11 +15,17 @@ namespace dravel::client {
 
 class PacketCsvWriter {
  public:
-  // One record per remaining ROW of `packet`: the fields at `columns`
-  // (indexes into packet.fields()), in that order. The text stays valid until
-  // the next call. Throws DatabaseError "Invalid data packet: ..." for what
-  // ReadDataPacket refuses: an element other than ROW, an attribute that names
-  // no field, a value that is no value of its field's kind.
+  // Records come in pieces of about this many bytes (more for a row that is
+  // longer), so that a packet of many megabytes is not held as CSV whole.
+  static constexpr std::size_t kPieceBytes = 64 * 1024;
+
+  // One record per next ROW of `packet`, for rows until the piece reaches
+  // kPieceBytes or the rows end: the fields at `columns` (indexes into
+  // packet.fields()), in that order. Empty once all rows are written. The
+  // text stays valid until the next call. Throws DatabaseError "Invalid data
+  // packet: ..." for what ReadDataPacket refuses: an element other than ROW,
+  // an attribute that names no field, a value that is no value of its field's
+  // kind.
   std::string_view Rows(DataPacketReader& packet, const std::vector<std::size_t>& columns);
 
  private:

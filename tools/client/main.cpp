@@ -1,7 +1,6 @@
 // dravel-client: the command-line client of the Dravel5 server. It asks the
 // factory for a server object, runs the commands given on it in order, and
 // lets it go. Texts in and out are UTF-8. docs/CLIENT.md is its manual.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -16,6 +15,7 @@
 #include "client/server_session.h"
 #include "client/usage.h"
 #include "platform/errors.h"
+#include "platform/malloc_tuning.h"
 
 namespace {
 
@@ -109,17 +109,10 @@ int RunAll(const ClientOptions& options) {
   return kExitOk;
 }
 
-// Packets of several megabytes come and go with every fetched packet: kept in
-// the heap, their pages are not mapped and faulted in afresh each time.
-void TuneMalloc() {
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  TuneMalloc();
+  dravel::TuneMallocForPackets();
   if (argc <= 1) {
     std::cerr << GeneralUsage();
     return kExitUsage;

@@ -102,26 +102,24 @@ class CsvOutput : public RowOutput {
   }
 
   // Without --where, the records come straight from the packet's text (the
-  // same records as Packet writes) and go out in one write per packet.
+  // same records as Packet writes) and go out in pieces of a bounded size.
   void RawPacket(const Variant& packet) override {
     if (!selection_.where.empty()) return RowOutput::RawPacket(packet);
     if (packet.kind() != Variant::Kind::kBytes) throw CommandError("the server sent no data packet");
-    std::string_view records;
     try {
-      DataPacketReader reader(packet.bytes());
-      if (bound_) {
-        records = writer_.Rows(reader, bound_->columns());
-      } else {
-        // As with Packet, a first packet that does not read writes nothing, not even the header.
+      DataPacketReader reader(packet.bytes(), DataPacketReader::Parsing::kStreamed, DataPacketReader::Bytes::kBorrowed);
+      if (!bound_) {
+        // As with Packet, a first packet whose first rows do not read writes nothing, not even the header.
         BoundSelection bound = Bind(reader.fields(), packet.bytes());
-        records = writer_.Rows(reader, bound.columns());
+        const std::string_view first = writer_.Rows(reader, bound.columns());
         bound_.emplace(std::move(bound));
         WriteHeader(reader.fields());
+        Write(first);
       }
+      for (std::string_view records; !(records = writer_.Rows(reader, bound_->columns())).empty();) Write(records);
     } catch (const Error& failure) {
       throw CommandError(Cp1251ToUtf8(failure.what()));
     }
-    out_.write(records.data(), static_cast<std::streamsize>(records.size()));
   }
 
   void Finish() override {}
@@ -138,6 +136,8 @@ class CsvOutput : public RowOutput {
       throw;
     }
   }
+
+  void Write(std::string_view records) { out_.write(records.data(), static_cast<std::streamsize>(records.size())); }
 
   void WriteHeader(const std::vector<FieldDef>& fields) {
     CsvRecord header;

@@ -1,0 +1,12 @@
+#include "platform/malloc_tuning.h"
+
+#include <malloc.h>
+
+namespace dravel {
+
+void TuneMallocForPackets() {
+  mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+}
+
+}  // namespace dravel

@@ -1,0 +1,17 @@
+// The process's malloc settings for multi-megabyte data packets.
+#pragma once
+
+namespace dravel {
+
+// Blocks up to kHeapBlockLimit stay in the heap rather than in mmaps of their
+// own, so a packet buffer freed and asked for again with the next packet is
+// not mapped and faulted in afresh each time; free memory beyond
+// kTrimThreshold at a heap's top goes back to the system, so what one large
+// fetch held is not kept for the rest of the process's life.
+inline constexpr int kHeapBlockLimit = 64 * 1024 * 1024;
+inline constexpr int kTrimThreshold = 32 * 1024 * 1024;
+
+// Sets both; called once as the process starts.
+void TuneMallocForPackets();
+
+}  // namespace dravel
