@@ -202,7 +202,8 @@ void PgCursor::Append(StoreConnection& store, const std::vector<Variant>& values
     bool is_binary = false;
     texts.push_back(PgParamText(values[i], fields_[i].kind, is_binary));
     binary.push_back(is_binary);
-    markers += "$" + std::to_string(texts.size());
+    markers += '$';
+    markers += std::to_string(texts.size());
   }
   writer.Exec("INSERT INTO " + table_ +
                   (texts.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + markers + ")"),
