@@ -33,7 +33,8 @@ PgText ReadPgText(std::string_view original, const PgNameLookup& lookup) {
   for (const SqlToken& t : tokens) {
     if (t.Is('?')) {
       text.sql.append(utf8.substr(copied, t.begin - copied));
-      text.sql += "$" + std::to_string(++text.markers);
+      text.sql += '$';
+      text.sql += std::to_string(++text.markers);
       copied = t.end;
     }
   }

@@ -49,7 +49,10 @@ std::string PostgresLocationWith(std::string_view location,
   }
   std::string out;
   auto add = [&out](std::string_view keyword, std::string_view value) {
-    out += (out.empty() ? "" : " ") + std::string(keyword) + "=" + ConninfoValue(value);
+    if (!out.empty()) out += ' ';
+    out.append(keyword);
+    out += '=';
+    out += ConninfoValue(value);
   };
   for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
     if (o->val == nullptr) continue;
