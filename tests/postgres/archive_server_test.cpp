@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -142,6 +143,31 @@ TEST_F(PostgresArchiveServer, PlusOneArchivesTheEightTablesAndMinusOneRestoresTh
   ASSERT_NE(States("public"), working);
   EXPECT_TRUE(client.Request("ProviderS0", "-1").is_empty()) << Log();
   EXPECT_EQ(States("public"), working);
+  EXPECT_EQ(States("archive_1"), working);
+}
+
+// Another server's request holds the archive lock of DBU's database: "+1"
+// waits for it (pg_locks shows the wait), touches nothing meanwhile, and runs
+// once it is free.
+TEST_F(PostgresArchiveServer, ARequestWaitsForTheArchiveLockOfAnotherServer) {
+  ChangeWorkingTables();
+  const auto working = States("public");
+  const auto folder = States("archive_1");
+  PgConn other = Connect(admin_ + " dbname=" + names_[1]);
+  const std::string key = "1146241366, hashtext('public')";
+  ValueOf(other.get(), "SELECT pg_advisory_lock(" + key + ")::text");
+  Client client(ior_);
+  auto archived = std::async(std::launch::async, [&] { return client.Request("ProviderS0", "+1").is_empty(); });
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return ValueOf(dbu_->get(), "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                                    "AND classid = 1146241366") == "1";
+      },
+      kProcessPatience));
+  EXPECT_EQ(States("archive_1"), folder);
+  ValueOf(other.get(), "SELECT pg_advisory_unlock(" + key + ")::text");
+  ASSERT_EQ(archived.wait_for(kProcessPatience), std::future_status::ready);
+  EXPECT_TRUE(archived.get()) << Log();
   EXPECT_EQ(States("archive_1"), working);
 }
 
