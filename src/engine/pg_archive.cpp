@@ -42,7 +42,9 @@ PgArchiveDatabase::PgArchiveDatabase(const std::string& location, const std::vec
       "AND database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
       "AND classid = $1::int::oid AND objid = hashtext(current_schema())::oid AND pid = ANY ($2::int[]))",
       {lock_class, pids + "}"});
-  if (Value(held) != "t") connection_.Exec("SELECT pg_advisory_lock($1::int, hashtext(current_schema()))", {lock_class});
+  if (Value(held) != "t") {
+    connection_.Exec("SELECT pg_advisory_lock($1::int, hashtext(current_schema()))", {lock_class});
+  }
 }
 
 std::string PgArchiveDatabase::Schema(std::optional<int> folder) const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "pg_cluster_record.h"
 #include "server_harness.h"
 #include "temp_dir.h"
 #include "wait_until.h"
@@ -30,15 +31,6 @@ struct ArchivedTable {
 };
 constexpr ArchivedTable kArchived[] = {{"db", "b0"},   {"dbu", "rasp1"}, {"dbu", "rasp2"}, {"dbu", "rasp3"},
                                        {"dbu", "u90"}, {"dbu", "u91"},   {"dbu", "dsngr"}, {"dbu", "aud"}};
-
-std::string ClusterAdmin() {
-  const char* record = std::getenv("DRAVEL_TEST_PG");
-  if (record == nullptr) throw std::runtime_error("DRAVEL_TEST_PG is not set: run the test through ctest");
-  std::ifstream in(record);
-  std::string conninfo;
-  if (!std::getline(in, conninfo)) throw std::runtime_error(std::string("no cluster record in ") + record);
-  return conninfo;
-}
 
 using PgConn = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 
@@ -63,9 +55,10 @@ class PostgresArchiveServer : public ::testing::Test {
   void SetUp() override {
     const std::string suffix = std::to_string(getpid());
     names_ = {"arc_db_" + suffix, "arc_dbu_" + suffix};
-    const RunResult demo = test_support::Run({DRAVEL_DEMO_BINARY, "--postgres", admin_, "--db-name", names_[0], "--dbu-name",
-                                names_[1], "--role", "arc_" + suffix, dir_.path().string()},
-                               kProcessPatience);
+    const RunResult demo =
+        test_support::Run({DRAVEL_DEMO_BINARY, "--postgres", admin_, "--db-name", names_[0], "--dbu-name", names_[1],
+                           "--role", "arc_" + suffix, dir_.path().string()},
+                          kProcessPatience);
     ASSERT_EQ(demo.exit_code, 0) << demo.out;
     db_ = std::make_unique<PgConn>(Connect(admin_ + " dbname=" + names_[0]));
     dbu_ = std::make_unique<PgConn>(Connect(admin_ + " dbname=" + names_[1]));
@@ -92,7 +85,9 @@ class PostgresArchiveServer : public ::testing::Test {
     db_.reset();
     dbu_.reset();
     PgConn admin = Connect(admin_);
-    for (const std::string& name : names_) ValueOf(admin.get(), "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    for (const std::string& name : names_) {
+      ValueOf(admin.get(), "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    }
   }
 
   std::string Log() const {
@@ -120,7 +115,7 @@ class PostgresArchiveServer : public ::testing::Test {
     }
   }
 
-  std::string admin_ = ClusterAdmin();
+  std::string admin_ = PgClusterConninfo();
   TempDir dir_{"dravel-pg-archive"};
   std::vector<std::string> names_;
   std::unique_ptr<PgConn> db_, dbu_;
