@@ -23,7 +23,7 @@
 //
 // SERVER is the factory (IOR file or text), ECHO the echo server's; -ORB
 // options may follow anywhere. --tls-ca FILE makes every call go over TLS,
-// checked against that CA.
+// checked against that CA; without it every call goes over plain TCP.
 #include <unistd.h>
 
 #include <algorithm>
