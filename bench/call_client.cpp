@@ -23,7 +23,7 @@
 //
 // SERVER is the factory (IOR file or text), ECHO the echo server's; -ORB
 // options may follow anywhere. --tls-ca FILE makes every call go over TLS,
-// checked against that CA.
+// checked against that CA; without it every call goes over plain TCP.
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,7 +114,9 @@ Options Parse(int argc, char** argv) {
     }
   }
   if (positional.size() != 2) Usage();
-  if (!o.tls_ca.empty()) o.orb_args.insert(o.orb_args.end(), {"-ORBclientTransportRule", "* ssl"});
+  // Each run goes over one transport: the server publishes both, and an ORB
+  // with a TLS context would otherwise take TLS even for the plain figures.
+  o.orb_args.insert(o.orb_args.end(), {"-ORBclientTransportRule", o.tls_ca.empty() ? "* tcp" : "* ssl"});
   o.mode = positional[0];
   o.server = positional[1];
   return o;

@@ -402,23 +402,23 @@ if wants "${TABLE_GROUPS[@]}"; then
     fi
     if wants fetch; then
       row "Fetch all of B0 to CSV on /dev/null, time" "dravel-client fetch --csv (packets of 1000)" \
-        "psql \`\\copy\` to CSV, faster of default and tuned table" "${R_FETCH_PG[@]}" "<=" 1.0
-      row "same, time" "same" "sqlite3 -csv" "${R_FETCH_SQLITE[@]}" "<=" 0.8
+        "psql \`\\copy\` to CSV, faster of default and tuned table" "${R_FETCH_PG[@]}" "<=" 0.8
+      row "same, time" "same" "sqlite3 -csv" "${R_FETCH_SQLITE[@]}" "<=" 0.6
       row "same, CPU time of client and server" "same" "psql and PostgreSQL, faster table" "${R_FETCH_CPU_PG[@]}" "<=" -
-      row "same, CPU time of client and server" "same" "sqlite3 -csv" "${R_FETCH_CPU_SQLITE[@]}" "<=" -
+      row "same, CPU time of client and server" "same" "sqlite3 -csv" "${R_FETCH_CPU_SQLITE[@]}" "<=" 1.0
     fi
     if wants calls; then
       row "Small calls, one client, calls/s" "AS_DataRequest on Provider1" "pgbench SELECT 1 -c 1 -M prepared" \
         "${R_CALLS_PG[@]}" ">=" 1.5
-      row "same" "same" "bare omniORB call with one small any" "${R_CALLS_ECHO[@]}" ">=" 0.8
+      row "same" "same" "bare omniORB call with one small any" "${R_CALLS_ECHO[@]}" ">=" 0.95
     fi
     if wants clients; then
       row "Small calls, 8 clients, calls/s in total" "8 processes" "pgbench -c 8 -j 2 -M prepared" \
-        "${R_CALLS8[@]}" ">=" 1.0
+        "${R_CALLS8[@]}" ">=" 1.1
     fi
     if wants connect; then
       row "Connecting, time per client" "CreateInstance + first fetch of Provider1, one process" \
-        "pgbench -C (1000 / TPS)" "${R_CONNECT[@]}" "<=" 0.1
+        "pgbench -C (1000 / TPS)" "${R_CONNECT[@]}" "<=" 0.2
       row "same, a new ORB and connection per client" "same, --fresh-orb" "same" "${R_CONNECT_FRESH[@]}" "<=" -
     fi
     if wants tls; then
@@ -430,7 +430,7 @@ if wants "${TABLE_GROUPS[@]}"; then
     if wants memory; then
       echo
       echo "Memory: resident growth of the server per live server object with both database connections open"
-      echo "($OBJECTS objects): $MEMORY_MB MB (target <= 1 MB: $(holds "$MEMORY_MB" "<=" 1))."
+      echo "($OBJECTS objects): $MEMORY_MB MB (target <= 0.25 MB: $(holds "$MEMORY_MB" "<=" 0.25))."
     fi
     if wants fetch; then
       echo

@@ -8,12 +8,12 @@ namespace dravel {
 std::string RequestText(const Variant& value) { return value.ToText(); }
 
 void ReplaceQueryText(Query& query, const std::string& request_text) {
-  TextLines lines = SplitLines(CutAtNul(request_text));
+  const std::string_view text = CutAtNul(request_text);
   // The same text again (a client's usual small call) comes to closing the
   // query: parameters are kept by name and same-named ones share one value,
   // so rebuilding them would give the same; skip parsing the text anew.
-  if (lines == query.sql()) return query.Close();
-  query.SetSql(std::move(lines));
+  if (SameLines(text, query.sql())) return query.Close();
+  query.SetSql(SplitLines(text));
 }
 
 void QueryTextRequest(Query& query, const Variant& value) { ReplaceQueryText(query, RequestText(value)); }

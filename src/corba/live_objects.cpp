@@ -39,15 +39,16 @@ void LiveObjects::Remove(ConnectionTracker::ObjectKey key) {
   objects_.erase(key);
 }
 
-void LiveObjects::Entry::CountCall(std::string open_query_provider) {
+void LiveObjects::Entry::CountCall(std::string_view open_query_provider) {
   const auto now = std::chrono::system_clock::now();
   std::scoped_lock lock(mu_);
   ++status_.calls;
   status_.last_call_at = now;
-  status_.open_query_provider = std::move(open_query_provider);
+  // Mostly the same name as after the call before: no copy then.
+  if (status_.open_query_provider != open_query_provider) status_.open_query_provider = open_query_provider;
 }
 
-void LiveObjects::CountCall(ConnectionTracker::ObjectKey key, std::string open_query_provider) {
+void LiveObjects::CountCall(ConnectionTracker::ObjectKey key, std::string_view open_query_provider) {
   std::shared_ptr<Entry> entry;
   {
     std::scoped_lock lock(mu_);
@@ -55,7 +56,7 @@ void LiveObjects::CountCall(ConnectionTracker::ObjectKey key, std::string open_q
     if (found == objects_.end()) return;
     entry = found->second;
   }
-  entry->CountCall(std::move(open_query_provider));
+  entry->CountCall(open_query_provider);
 }
 
 std::vector<LiveObjectStatus> LiveObjects::Snapshot() const {

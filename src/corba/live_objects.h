@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corba/connection_tracker.h"
@@ -24,7 +25,7 @@ class LiveObjects {
    public:
     // The object has served one more call, which left the query of
     // `open_query_provider` ("" none) open.
-    void CountCall(std::string open_query_provider);
+    void CountCall(std::string_view open_query_provider);
 
    private:
     friend class LiveObjects;
@@ -38,7 +39,7 @@ class LiveObjects {
   // The object is gone.
   void Remove(ConnectionTracker::ObjectKey key);
   // Entry::CountCall on the object's entry, when it is live.
-  void CountCall(ConnectionTracker::ObjectKey key, std::string open_query_provider);
+  void CountCall(ConnectionTracker::ObjectKey key, std::string_view open_query_provider);
 
   // Every live object, in the order of their numbers.
   std::vector<LiveObjectStatus> Snapshot() const;

@@ -58,7 +58,14 @@ void OperationCall::marshalReturnedValues(cdrStream& stream) {
 }
 
 std::string OperationCall::Text(int index) const {
-  return Utf16ToCp1251(WideFromCorba(slots_.at(static_cast<std::size_t>(index)).text.in()));
+  const CORBA::WChar* wide = slots_.at(static_cast<std::size_t>(index)).text.in();
+  // A provider name is ASCII as a rule: the same in both code pages.
+  std::string text;
+  for (const CORBA::WChar* unit = wide; unit != nullptr && *unit != 0; ++unit) {
+    if (*unit >= 0x80) return Utf16ToCp1251(WideFromCorba(wide));
+    text.push_back(static_cast<char>(*unit));
+  }
+  return text;
 }
 
 std::int32_t OperationCall::Long(int index) const { return slots_.at(static_cast<std::size_t>(index)).number; }

@@ -39,6 +39,7 @@
 #include "host/start_up.h"
 #include "metrics/http_endpoint.h"
 #include "platform/fs_path.h"
+#include "platform/malloc_tuning.h"
 #include "remote/client_count.h"
 #include "remote/dravel.h"
 
@@ -69,8 +70,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::setlocale(LC_ALL, "");
-  // Before any thread starts, so that every thread inherits the mask.
+  // Before any thread starts, so that every thread inherits the mask and
+  // shares the one heap.
   dravel::BlockQuitSignals();
+  dravel::TuneMallocForPackets();
 
   // The whole command line goes to the ORB (which leaves --log-level alone);
   // Qt reads its own copy.

@@ -7,6 +7,7 @@ namespace dravel {
 void TuneMallocForPackets() {
   mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
   mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  mallopt(M_ARENA_MAX, kHeapCount);
 }
 
 }  // namespace dravel

@@ -10,8 +10,13 @@ namespace dravel {
 // fetch held is not kept for the rest of the process's life.
 inline constexpr int kHeapBlockLimit = 64 * 1024 * 1024;
 inline constexpr int kTrimThreshold = 32 * 1024 * 1024;
+// One heap for all threads: the ORB runs calls on whichever of its threads is
+// free, and with a heap per thread each of them kept a packet's worth of free
+// memory of its own (a 1,000,000-row fetch held 96 MB instead of 56 MB).
+// Small blocks still come from each thread's own cache without the lock.
+inline constexpr int kHeapCount = 1;
 
-// Sets both; called once as the process starts.
+// Sets all three; called once as the process starts.
 void TuneMallocForPackets();
 
 }  // namespace dravel

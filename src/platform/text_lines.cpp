@@ -14,22 +14,42 @@
 
 namespace dravel {
 
-TextLines SplitLines(std::string_view text) {
-  TextLines lines;
+namespace {
+
+// Calls `line` with each line of `text` in turn while it returns true;
+// returns false when it stopped early.
+template <typename OnLine>
+bool ForEachLine(std::string_view text, OnLine line) {
   size_t start = 0;
   size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
     if (c == '\r' || c == '\n') {
-      lines.emplace_back(text.substr(start, i - start));
+      if (!line(text.substr(start, i - start))) return false;
       i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
       start = i;
     } else {
       ++i;
     }
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return start >= text.size() || line(text.substr(start));
+}
+
+}  // namespace
+
+TextLines SplitLines(std::string_view text) {
+  TextLines lines;
+  ForEachLine(text, [&](std::string_view line) {
+    lines.emplace_back(line);
+    return true;
+  });
   return lines;
+}
+
+bool SameLines(std::string_view text, const TextLines& lines) {
+  size_t n = 0;
+  const bool same = ForEachLine(text, [&](std::string_view line) { return n < lines.size() && lines[n++] == line; });
+  return same && n == lines.size();
 }
 
 std::string JoinLinesCrLf(const TextLines& lines) {

@@ -12,6 +12,8 @@ namespace dravel {
 using TextLines = std::vector<std::string>;
 
 TextLines SplitLines(std::string_view text);
+// SplitLines(text) == lines, without making the lines.
+bool SameLines(std::string_view text, const TextLines& lines);
 // Every line followed by CR LF (the form a list of lines is saved in).
 std::string JoinLinesCrLf(const TextLines& lines);
 // Lines separated by CR LF, no break after the last (the form a text area is saved in).

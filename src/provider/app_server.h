@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/variant.h"
 
@@ -29,8 +30,9 @@ class AppServer {
 
   // The provider whose query stands open between fetches (the next
   // AS_GetRecords goes on from where it stopped), Windows-1251; "" when none.
+  // The text stays valid as long as the object: it is asked after every call.
   // REQUIRES: the object's lock held.
-  virtual std::string OpenQueryProvider() { return ""; }
+  virtual std::string_view OpenQueryProvider() { return {}; }
 
   // The object's own lock (reentrant). The ORB layer holds it around a whole
   // call, the encoding of the reply included, so one object serves one call

@@ -76,11 +76,11 @@ void TDravel::BindRequestHandler(TDataSetProvider& provider, Query& query, const
 
 const std::string& TDravel::session_name() const { return session_->name(); }
 
-std::string TDravel::OpenQueryProvider() {
+std::string_view TDravel::OpenQueryProvider() {
   for (const auto& provider : providers_) {
     if (provider->query().active()) return provider->name();
   }
-  return "";
+  return {};
 }
 
 void TDravel::CorbaDataModuleCreate() {

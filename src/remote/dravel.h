@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "provider/remote_data_module.h"
@@ -29,7 +30,7 @@ class TDravel : public RemoteDataModule {
   ~TDravel() override;
 
   const std::string& session_name() const;
-  std::string OpenQueryProvider() override;
+  std::string_view OpenQueryProvider() override;
 
  private:
   void LoadDesign();

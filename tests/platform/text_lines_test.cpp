@@ -29,7 +29,30 @@ TEST(SplitLines, LineEndsAndFinalBreak) {
       {"a\n\r b", {"a", "", " b"}},    // LF then CR is two breaks
       {"C:\\DB\\ \r\n  x  ", {"C:\\DB\\ ", "  x  "}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+    EXPECT_TRUE(SameLines(c.text, c.lines)) << c.text;
+  }
+}
+
+// SameLines tells apart what SplitLines would: a line more or less, a line
+// that differs, a break that differs in count but not in kind.
+TEST(SameLines, DiffersWhereTheSplitLinesDiffer) {
+  struct Case {
+    std::string text;
+    TextLines lines;
+  };
+  const Case cases[] = {
+      {"", {""}},
+      {"a", {}},
+      {"a\nb", {"a"}},
+      {"a", {"a", "b"}},
+      {"a\r\nb", {"a", "c"}},
+      {"a\n\nb", {"a", "b"}},
+      {"a\r\n", {"a", ""}},
+      {"ab", {"a"}},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(SameLines(c.text, c.lines)) << c.text;
 }
 
 TEST(JoinLines, CrLfForms) {
