@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 
 #include "engine/engine_config.h"
 #include "engine/storage.h"
+#include "pg_cluster_record.h"
 #include "sqlite_handles.h"
 
 namespace dravel::testing {
@@ -19,14 +19,7 @@ int g_schemas = 0;
 
 }  // namespace
 
-std::string ClusterConninfo() {
-  const char* record = std::getenv("DRAVEL_TEST_PG");
-  if (record == nullptr) throw std::runtime_error("DRAVEL_TEST_PG is not set: run the test through ctest");
-  std::ifstream in(record);
-  std::string conninfo;
-  if (!std::getline(in, conninfo)) throw std::runtime_error(std::string("no cluster record in ") + record);
-  return conninfo;
-}
+std::string ClusterConninfo() { return test_support::PgClusterConninfo(); }
 
 void RunOnCluster(const std::string& sql) {
   std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(ClusterConninfo().c_str()), &PQfinish);
