@@ -10,28 +10,35 @@
 #include <stdexcept>
 
 #include "child_process.h"
+#include "pg_cluster_record.h"
 #include "temp_dir.h"
 
 namespace dravel::e2e {
 namespace {
 
-using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
-
-// Connects as the superuser to `database` (empty: the cluster's own).
-Connection Connect(const std::string& database) {
-  std::string conninfo = ClusterConninfo();
-  if (!database.empty()) conninfo += " dbname=" + database;
-  Connection connection(PQconnectdb(conninfo.c_str()), &PQfinish);
-  if (PQstatus(connection.get()) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(connection.get()));
-  return connection;
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<test_support::SqlRow> Run(PGconn* connection, const std::string& sql) {
-  Result result(PQexec(connection, sql.c_str()), &PQclear);
+}  // namespace
+
+PgSession::PgSession(const std::string& database)
+    : connection_(PQconnectdb((test_support::PgClusterConninfo() + " dbname=" + database).c_str())) {
+  if (PQstatus(connection_) != CONNECTION_OK) {
+    const std::string failure = PQerrorMessage(connection_);
+    PQfinish(connection_);
+    throw std::runtime_error(failure);
+  }
+}
+
+PgSession::~PgSession() { PQfinish(connection_); }
+
+std::vector<test_support::SqlRow> PgSession::Sql(const std::string& sql) {
+  std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection_, sql.c_str()), &PQclear);
   const ExecStatusType status = PQresultStatus(result.get());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    throw std::runtime_error(std::string(PQerrorMessage(connection)) + " in " + sql);
+    throw std::runtime_error(std::string(PQerrorMessage(connection_)) + " in " + sql);
   }
   std::vector<test_support::SqlRow> rows(PQntuples(result.get()));
   for (int r = 0; r < PQntuples(result.get()); ++r) {
@@ -43,22 +50,6 @@ std::vector<test_support::SqlRow> Run(PGconn* connection, const std::string& sql
   return rows;
 }
 
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
-std::string ClusterConninfo() {
-  const char* record = std::getenv("DRAVEL_TEST_PG");
-  if (record == nullptr) throw std::runtime_error("DRAVEL_TEST_PG is not set: run the test through ctest");
-  std::ifstream in(record);
-  std::string conninfo;
-  if (!std::getline(in, conninfo)) throw std::runtime_error(std::string("no cluster record in ") + record);
-  return conninfo;
-}
-
 PostgresDemoDatabase::PostgresDemoDatabase() {
   static std::atomic<int> made{0};
   const std::string stem = "scaling_" + std::to_string(getpid()) + "_" + std::to_string(++made);
@@ -66,28 +57,27 @@ PostgresDemoDatabase::PostgresDemoDatabase() {
   dbu_name_ = stem + "_dbu";
   role_ = stem;
   test_support::TempDir dir("dravel-pg-demo");
-  const test_support::RunResult built =
-      test_support::Run({DRAVEL_DEMO, "--postgres", ClusterConninfo(), "--db-name", db_name_, "--dbu-name", dbu_name_,
-                         "--role", role_, dir.File("work")},
-                        test_support::kProcessPatience);
+  const test_support::RunResult built = test_support::Run(
+      {DRAVEL_DEMO, "--postgres", test_support::PgClusterConninfo(), "--db-name", db_name_, "--dbu-name", dbu_name_,
+       "--role", role_, dir.File("work")},
+      test_support::kProcessPatience);
   if (built.exit_code != 0) throw std::runtime_error("dravel-demo --postgres: " + built.out);
   engine_conf_ = FileText(dir.path() / "work" / "engine.conf");
 }
 
 PostgresDemoDatabase::~PostgresDemoDatabase() {
   try {
-    Connection connection = Connect("");
-    Run(connection.get(), "DROP DATABASE IF EXISTS " + db_name_ + " WITH (FORCE)");
-    Run(connection.get(), "DROP DATABASE IF EXISTS " + dbu_name_ + " WITH (FORCE)");
-    Run(connection.get(), "DROP ROLE IF EXISTS " + role_);
+    PgSession cluster("postgres");
+    cluster.Sql("DROP DATABASE IF EXISTS " + db_name_ + " WITH (FORCE)");
+    cluster.Sql("DROP DATABASE IF EXISTS " + dbu_name_ + " WITH (FORCE)");
+    cluster.Sql("DROP ROLE IF EXISTS " + role_);
   } catch (const std::exception&) {
     // The cluster goes with the test run anyway.
   }
 }
 
 std::vector<test_support::SqlRow> PostgresDemoDatabase::Sql(const std::string& alias, const std::string& sql) const {
-  Connection connection = Connect(alias == "DBU" ? dbu_name_ : db_name_);
-  return Run(connection.get(), sql);
+  return PgSession(database(alias)).Sql(sql);
 }
 
 void ShareSqliteFiles(const test_support::WorkDir& owner, const test_support::WorkDir& other) {

@@ -10,6 +10,8 @@
 
 #include "server_harness.h"
 
+struct pg_conn;  // libpq's PGconn
+
 namespace dravel::e2e {
 
 enum class Store { kSqliteFiles, kPostgres };
@@ -17,9 +19,22 @@ inline void PrintTo(Store store, std::ostream* os) {
   *os << (store == Store::kPostgres ? "PostgreSQL" : "SQLite files");
 }
 
-// The test cluster's superuser connection string, from the file DRAVEL_TEST_PG
-// names (ctest sets it). Throws std::runtime_error when there is none.
-std::string ClusterConninfo();
+// A connection of the test cluster's superuser to one database, beside the
+// servers (a session lock it takes lasts as long as it does).
+class PgSession {
+ public:
+  explicit PgSession(const std::string& database);
+  ~PgSession();
+  PgSession(const PgSession&) = delete;
+  PgSession& operator=(const PgSession&) = delete;
+
+  // Runs one statement; its rows as UTF-8 texts. Throws std::runtime_error
+  // with libpq's text.
+  std::vector<test_support::SqlRow> Sql(const std::string& sql);
+
+ private:
+  ::pg_conn* connection_;
+};
 
 // The demo built by dravel-demo --postgres in the test cluster: its two
 // databases and its role of least privilege, with names of this process's
@@ -33,8 +48,10 @@ class PostgresDemoDatabase {
 
   // engine.conf of a working directory that works on these databases as the role.
   const std::string& engine_conf() const { return engine_conf_; }
+  // The name of database DB or DBU.
+  const std::string& database(const std::string& alias) const { return alias == "DBU" ? dbu_name_ : db_name_; }
   // Runs one statement on database DB or DBU as the superuser, outside every
-  // server; its rows as UTF-8 texts. Throws std::runtime_error with libpq's text.
+  // server (PgSession::Sql).
   std::vector<test_support::SqlRow> Sql(const std::string& alias, const std::string& sql) const;
 
  private:
