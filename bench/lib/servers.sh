@@ -43,40 +43,58 @@ servers_stop() {
   SERVERS_PIDS=()
 }
 
-# The connections of the servers' role to the database server now.
+# The connections of the servers' role to the database server now: its
+# backends, by their process titles ("postgres: dravel_scale scale_db ...").
 servers_connections() {
-  pg_sql -d postgres -At -c "SELECT count(*) FROM pg_stat_activity WHERE usename = 'dravel_scale'"
+  ps -o args= --ppid "$PG_PID" | grep -c "^postgres: dravel_scale " || true
+}
+
+# CPU seconds so far of processes and their live children, and of their
+# reaped children: one read of /proc, quick on a loaded machine.
+processes_cpu_seconds() {
+  local pid child files=()
+  for pid in "$@"; do
+    files+=("/proc/$pid/stat")
+    for child in $(cat "/proc/$pid/task/$pid/children" 2>/dev/null); do files+=("/proc/$child/stat"); done
+  done
+  awk -v hz="$CLK_TCK" '{ t += $14 + $15 + $16 + $17 } END { printf "%.3f", t / hz }' "${files[@]}" 2>/dev/null
 }
 
 # spread_calls N SERVERS CALL-OPTION...: N call_client processes, client i on
 # server (i mod SERVERS), all measuring over the same RUN_SECONDS; "@CLIENT@"
 # in an option becomes the client's number. Sets S_RATE (calls/s in total),
 # S_SERVER_US and S_PG_US (CPU of the servers and of PostgreSQL, its backends
-# included, per call, in µs) and S_CONNECTIONS (the role's connections in the
-# middle of the interval).
+# included, per call, in µs, over the middle of the interval) and
+# S_CONNECTIONS (the role's connections then).
 spread_calls() {
-  local n=$1 servers=$2 start_at i pids=() outs=() s cpu0 cpu1 pg0 pg1
+  local n=$1 servers=$2 start_at i pids=() outs=() cpu0 cpu1 pg0 pg1 t0 t1
   shift 2
-  start_at=$(($(date +%s%3N) + 2000 + 100 * n))
+  # Time enough for the processes to start and warm up on a loaded machine.
+  start_at=$(($(date +%s%3N) + 3000 + 400 * n))
   for i in $(seq "$n"); do
     outs+=("$WORK/spread.$i")
     "$CALLS" calls "${SERVERS_IORS[$(((i - 1) % servers))]}" --seconds "$RUN_SECONDS" --start-at "$start_at" \
       "${@//@CLIENT@/$i}" >"$WORK/spread.$i" 2>>"$LOG" &
     pids+=($!)
   done
-  sleep "$(awk -v t="$start_at" -v now="$(date +%s%3N)" 'BEGIN { d = (t - now) / 1000; print (d > 0 ? d : 0) }')"
-  cpu0=0 cpu1=0
-  for s in "${SERVERS_PIDS[@]:0:servers}"; do cpu0=$(sum "$cpu0" "$(tree_cpu_seconds "$s")"); done
-  pg0=$(tree_cpu_seconds "$PG_PID")
-  sleep "$(awk -v s="$RUN_SECONDS" 'BEGIN { print s / 2 }')"
+  sleep "$(awk -v t="$start_at" -v now="$(date +%s%3N)" -v s="$RUN_SECONDS" \
+    'BEGIN { d = (t - now) / 1000 + s / 10; print (d > 0 ? d : 0) }')"
+  t0=$EPOCHREALTIME
+  cpu0=$(processes_cpu_seconds "${SERVERS_PIDS[@]:0:servers}")
+  pg0=$(processes_cpu_seconds "$PG_PID")
+  sleep "$(awk -v s="$RUN_SECONDS" 'BEGIN { print s * 0.4 }')"
   S_CONNECTIONS=$(servers_connections)
-  sleep "$(awk -v s="$RUN_SECONDS" 'BEGIN { print s / 2 }')"
-  for s in "${SERVERS_PIDS[@]:0:servers}"; do cpu1=$(sum "$cpu1" "$(tree_cpu_seconds "$s")"); done
-  pg1=$(tree_cpu_seconds "$PG_PID")
+  sleep "$(awk -v s="$RUN_SECONDS" 'BEGIN { print s * 0.4 }')"
+  cpu1=$(processes_cpu_seconds "${SERVERS_PIDS[@]:0:servers}")
+  pg1=$(processes_cpu_seconds "$PG_PID")
+  t1=$EPOCHREALTIME
   for i in "${pids[@]}"; do wait "$i" || die "a call client failed (see $LOG)"; done
   S_RATE=$(sum $(cat "${outs[@]}"))
-  S_SERVER_US=$(awk -v a="$cpu0" -v b="$cpu1" -v r="$S_RATE" -v t="$RUN_SECONDS" 'BEGIN { printf "%.1f", (b - a) * 1e6 / (r * t) }')
-  S_PG_US=$(awk -v a="$pg0" -v b="$pg1" -v r="$S_RATE" -v t="$RUN_SECONDS" 'BEGIN { printf "%.1f", (b - a) * 1e6 / (r * t) }')
+  # The calls of the sampled span, at the rate of the whole interval.
+  S_SERVER_US=$(awk -v a="$cpu0" -v b="$cpu1" -v r="$S_RATE" -v t0="$t0" -v t1="$t1" \
+    'BEGIN { printf "%.1f", (b - a) * 1e6 / (r * (t1 - t0)) }')
+  S_PG_US=$(awk -v a="$pg0" -v b="$pg1" -v r="$S_RATE" -v t0="$t0" -v t1="$t1" \
+    'BEGIN { printf "%.1f", (b - a) * 1e6 / (r * (t1 - t0)) }')
 }
 
 SERVERS_KINDS=(request fetch packets edit)
@@ -123,7 +141,7 @@ servers_round() {
 median_field() {
   local n=$1
   shift
-  median $(printf '%s\n' "$@" | tr ';' '\n' | awk -v n="$n" 'NF { print $n }')
+  median $(printf '%s\n' "$@" | tr ';' '\n' | awk -v n="$n" 'NF { print $n }') | awk '{ printf "%.0f", $1 }'
 }
 
 # The results' part of the group.
