@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "child_process.h"
-#include "pg_cluster_record.h"
+#include "test_cluster.h"
 #include "temp_dir.h"
 
 namespace dravel::e2e {
@@ -24,7 +24,7 @@ std::string FileText(const std::filesystem::path& path) {
 }  // namespace
 
 PgSession::PgSession(const std::string& database)
-    : connection_(PQconnectdb((test_support::PgClusterConninfo() + " dbname=" + database).c_str())) {
+    : connection_(PQconnectdb((test_support::ClusterConninfo() + " dbname=" + database).c_str())) {
   if (PQstatus(connection_) != CONNECTION_OK) {
     const std::string failure = PQerrorMessage(connection_);
     PQfinish(connection_);
@@ -58,7 +58,7 @@ PostgresDemoDatabase::PostgresDemoDatabase() {
   role_ = stem;
   test_support::TempDir dir("dravel-pg-demo");
   const test_support::RunResult built = test_support::Run(
-      {DRAVEL_DEMO, "--postgres", test_support::PgClusterConninfo(), "--db-name", db_name_, "--dbu-name", dbu_name_,
+      {DRAVEL_DEMO, "--postgres", test_support::ClusterConninfo(), "--db-name", db_name_, "--dbu-name", dbu_name_,
        "--role", role_, dir.File("work")},
       test_support::kProcessPatience);
   if (built.exit_code != 0) throw std::runtime_error("dravel-demo --postgres: " + built.out);
@@ -67,17 +67,16 @@ PostgresDemoDatabase::PostgresDemoDatabase() {
 
 PostgresDemoDatabase::~PostgresDemoDatabase() {
   try {
-    PgSession cluster("postgres");
-    cluster.Sql("DROP DATABASE IF EXISTS " + db_name_ + " WITH (FORCE)");
-    cluster.Sql("DROP DATABASE IF EXISTS " + dbu_name_ + " WITH (FORCE)");
-    cluster.Sql("DROP ROLE IF EXISTS " + role_);
+    test_support::RunOnCluster("DROP DATABASE IF EXISTS " + db_name_ + " WITH (FORCE)");
+    test_support::RunOnCluster("DROP DATABASE IF EXISTS " + dbu_name_ + " WITH (FORCE)");
+    test_support::RunOnCluster("DROP ROLE IF EXISTS " + role_);
   } catch (const std::exception&) {
     // The cluster goes with the test run anyway.
   }
 }
 
 std::vector<test_support::SqlRow> PostgresDemoDatabase::Sql(const std::string& alias, const std::string& sql) const {
-  return PgSession(database(alias)).Sql(sql);
+  return test_support::RunOnCluster(sql, database(alias));
 }
 
 void ShareSqliteFiles(const test_support::WorkDir& owner, const test_support::WorkDir& other) {
