@@ -1,8 +1,12 @@
 // call_client: the remote side of the benchmark, one measurement per run.
 // Prints the figure alone on standard output; notes go to standard error.
 //
-//   call_client calls   SERVER [--provider P] [--text SQL] [--seconds S] [--start-at UNIXMS]
-//       AS_DataRequest round trips on one server object; prints calls/s.
+//   call_client calls   SERVER [--call request|fetch|execute] [--provider P] [--text SQL] [--packet ROWS]
+//                       [--seconds S] [--start-at UNIXMS]
+//       Round trips on one server object; prints calls/s. request (the
+//       default): AS_DataRequest of SQL. fetch: AS_GetRecords of ROWS rows
+//       of P's text, on from where the last call stopped (-1: all rows, the
+//       query run afresh each call). execute: SQL set once, then AS_Execute.
 //   call_client echo    ECHO [--seconds S] [--start-at UNIXMS]
 //       Echo::Call round trips with one small any; prints calls/s.
 //   call_client connect SERVER [--clients N] [--provider P] [--fresh-orb]
@@ -30,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -49,6 +54,7 @@ namespace {
 struct Options {
   std::string mode;
   std::string server;
+  std::string call = "request";
   std::string provider = "Provider1";
   std::string text = "SELECT * FROM S1";
   double seconds = 3;
@@ -65,7 +71,7 @@ struct Options {
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: call_client calls|echo|connect|objects|memory|first SERVER [--provider P] [--text SQL]\n"
+               "usage: call_client calls|echo|connect|objects|memory|first SERVER [--call C] [--provider P] [--text SQL]\n"
                "         [--seconds S] [--start-at UNIXMS] [--clients N] [--fresh-orb] [--count N] [--every K]\n"
                "         [--packet ROWS] [--pid PID] [--tls-ca FILE]\n"
                "         [-ORBx v]...\n");
@@ -85,6 +91,8 @@ Options Parse(int argc, char** argv) {
     if (arg.rfind("-ORB", 0) == 0) {
       o.orb_args.push_back(arg);
       o.orb_args.push_back(value());
+    } else if (arg == "--call") {
+      o.call = value();
     } else if (arg == "--provider") {
       o.provider = value();
     } else if (arg == "--text") {
@@ -150,14 +158,43 @@ CORBA::Long FetchAll(Dravel5::IDravel_ptr object, const CORBA::WChar* provider) 
   return records;
 }
 
+// One round trip of the kind --call names, on an object made ready for it.
+std::function<void()> CallOf(const Options& o, Dravel5::IDravel_ptr object, const CORBA::WChar* provider,
+                             const CORBA::Any& request) {
+  if (o.call == "request") {
+    return [=, &request] { CORBA::Any_var reply = object->AS_DataRequest(provider, request); };
+  }
+  if (o.call == "fetch") {
+    if (o.text != Options().text) CORBA::Any_var reply = object->AS_DataRequest(provider, request);
+    return [=] {
+      CORBA::WString_var no_text = Wide("");
+      CORBA::Any_var params, owner;
+      CORBA::Long records = 0;
+      CORBA::Any_var packet =
+          object->AS_GetRecords(provider, o.packet, records, 0, no_text.in(), params.out(), owner.out());
+    };
+  }
+  if (o.call == "execute") {
+    CORBA::Any_var reply = object->AS_DataRequest(provider, request);
+    return [=] {
+      CORBA::WString_var no_text = Wide("");
+      CORBA::Any_var params, owner;
+      object->AS_Execute(provider, no_text.in(), params.out(), owner.out());
+    };
+  }
+  Usage();
+}
+
 double Calls(const Options& o) {
   BenchOrb orb = NewOrb(o);
   Dravel5::IDravel_var object = NewServerObject(orb, o.server);
   CORBA::WString_var provider = Wide(o.provider);
   CORBA::Any request;
   corba::VariantToAny(Variant::String(Utf8ToCp1251(o.text)), request);
-  auto call = [&] { CORBA::Any_var reply = object->AS_DataRequest(provider.in(), request); };
-  for (int i = 0; i < 200; ++i) call();  // connection, code sets, caches
+  const std::function<void()> call = CallOf(o, object.in(), provider.in(), request);
+  // Connection, code sets, caches: 200 calls, or half a second of big ones.
+  const Clock::time_point warm = Clock::now() + std::chrono::milliseconds(500);
+  for (int i = 0; i < 200 && Clock::now() < warm; ++i) call();
   WaitUntilUnixMs(o.start_at);
   return CallRate(o.seconds, call);
 }

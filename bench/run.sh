@@ -16,11 +16,12 @@
 #   DRAVEL_BENCH_SECONDS  length of each timed call loop (default 3)
 #   DRAVEL_BENCH_CLIENTS  clients in the connection comparison (default 100)
 #   DRAVEL_BENCH_OBJECTS  server objects in the memory figure (default 1000)
+#   DRAVEL_BENCH_SERVERS_CLIENTS clients of the servers group (default 16)
 #   DRAVEL_BENCH_MICRO    0 skips the Google Benchmark programs (default 1)
 #   DRAVEL_BENCH_RESULTS  where the results go (default bench/RESULTS.md)
 #   DRAVEL_BENCH_PLOTS    where the curves' data and pictures go (default bench/plots)
 #   DRAVEL_BENCH_ONLY     the groups to run, comma-separated (default all):
-#                         fetch calls clients connect tls memory micro (the
+#                         fetch calls clients connect tls servers memory micro (the
 #                         tables), curve-fetch curve-first curve-clients
 #                         curve-memory; "table" and "curves" name each set
 #   DRAVEL_BENCH_CURVE_ROWS    table sizes of the row curves (default 1000 10000 100000 1000000)
@@ -63,6 +64,7 @@ source "$ROOT/bench/lib/measure.sh"
 source "$ROOT/bench/lib/postgres.sh"
 source "$ROOT/bench/lib/b0_sizes.sh"
 source "$ROOT/bench/lib/groups.sh"
+source "$ROOT/bench/lib/servers.sh"
 select_groups "$ONLY"
 
 stop_all() {
@@ -72,6 +74,7 @@ stop_all() {
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
+  servers_stop
   pg_stop
   if ((status != 0)) && [[ -f $LOG ]]; then
     echo "bench: last lines of the log:" >&2
@@ -144,6 +147,10 @@ if wants curve-fetch curve-first; then
   b0_sizes_pg "${CURVE_ROWS[@]}"
 fi
 echo 'SELECT 1;' >"$WORK/select1.sql"
+if wants servers; then
+  note "starting two Dravel5 servers on one PostgreSQL database"
+  servers_setup
+fi
 
 # ---- the commands compared ------------------------------------------------
 
@@ -228,7 +235,7 @@ fi
 declare -a A_CALLS A_CONNECT R_FETCH_PG R_FETCH_SQLITE R_FETCH_CPU_PG R_FETCH_CPU_SQLITE R_TUNED R_PG_SQLITE \
   R_CALLS_PG R_CALLS_ECHO R_CALLS8 R_CONNECT R_CONNECT_FRESH R_TLS_FETCH R_TLS_CALLS R_TLS_CONNECT
 TABLE_ROUNDS=$ROUNDS
-wants fetch calls clients connect tls || TABLE_ROUNDS=0
+wants fetch calls clients connect tls servers || TABLE_ROUNDS=0
 for round in $(seq "$TABLE_ROUNDS"); do
   note "round $round of $ROUNDS"
   if wants fetch; then
@@ -270,6 +277,9 @@ for round in $(seq "$TABLE_ROUNDS"); do
     R_TLS_CALLS+=("$(ratio "$calls_tls" "$calls_plain")")
     R_TLS_CONNECT+=("$(ratio "$connect_tls" "$connect_plain")")
     note "  TLS/plain: fetch ${R_TLS_FETCH[-1]} calls ${R_TLS_CALLS[-1]} connect ${R_TLS_CONNECT[-1]}"
+  fi
+  if wants servers; then
+    servers_round
   fi
 done
 
@@ -426,6 +436,9 @@ if wants "${TABLE_GROUPS[@]}"; then
       row "Small calls, one client, calls/s" "over TLS" "over plain TCP" "${R_TLS_CALLS[@]}" ">=" 0.8
       row "Connecting, a new ORB and connection per client, time" "over TLS (handshake included)" "over plain TCP" \
         "${R_TLS_CONNECT[@]}" "<=" -
+    fi
+    if wants servers; then
+      servers_results
     fi
     if wants memory; then
       echo

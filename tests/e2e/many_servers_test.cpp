@@ -1,6 +1,7 @@
-// Several real Dravel5 servers on one database, and clients that find a live
-// one (docs/SCALING.md): new clients spread over the servers through a real
-// HAProxy, and each client's calls stay on the server that holds its object;
+// Several real Dravel5 servers on one database (PostgreSQL, or the SQLite
+// files of one host), and clients that find a live one (docs/SCALING.md):
+// new clients spread over the servers through a real HAProxy, and each
+// client's calls stay on the server that holds its object;
 // a corbaloc with several addresses reaches the next server when the first
 // is down; a server killed with SIGKILL in the middle of a load of calls
 // takes only its own clients' objects with it, and they come back through
@@ -24,7 +25,7 @@
 #include "balancer.h"
 #include "child_process.h"
 #include "client_run.h"
-#include "process_sockets.h"
+#include "many_servers.h"
 #include "server_harness.h"
 #include "server_status.h"
 #include "temp_dir.h"
@@ -39,67 +40,12 @@ using test_support::WorkDir;
 using ::testing::AnyOf;
 using ::testing::HasSubstr;
 
-constexpr int kServers = 2;
-
-// The one database every server works on: the SQLite files of the first
-// working directory, which the others' engine.conf names (SQLite locks its
-// files across the processes of one host, and WAL lets readers and a writer
-// meet). Each server keeps its own working directory (dir.txt, Registr.txt,
-// List.txt).
-void ShareDatabase(const WorkDir& owner, const WorkDir& other) {
-  other.Write("engine.conf", "DB=" + owner.DbDir().string() + "/\nDBU=" + owner.DbuDir().string() + "/\n");
-}
-
-// "corbaloc::1.2@127.0.0.1:P1,:1.2@127.0.0.1:P2/DravelFactory", in the order given.
-std::string MultiAddressCorbaloc(const std::vector<int>& ports) {
-  std::string text = "corbaloc:";
-  for (std::size_t i = 0; i < ports.size(); ++i) {
-    text += (i == 0 ? "" : ",") + std::string(":1.2@127.0.0.1:") + std::to_string(ports[i]);
-  }
-  return text + "/DravelFactory";
-}
-
 std::string FileText(const std::string& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class ManyServersTest : public ::testing::Test {
- protected:
-  ManyServersTest() {
-    for (int i = 1; i < kServers; ++i) ShareDatabase(dirs_[0], dirs_[i]);
-    for (int i = 0; i < kServers; ++i) {
-      servers_[i] = std::make_unique<ServerProcess>(dirs_[i]);
-      ports_.push_back(servers_[i]->port());
-    }
-  }
-
-  ServerProcess& server(int i) { return *servers_[i]; }
-
-  // The servers this client process has connections to, by index.
-  std::set<int> ServersOf(const ClientProcess& client) const {
-    std::set<int> servers;
-    for (const TcpSocket& socket : TcpSockets(client.pid())) {
-      for (int i = 0; i < kServers; ++i) {
-        if (socket.remote == "127.0.0.1:" + std::to_string(ports_[i])) servers.insert(i);
-      }
-    }
-    return servers;
-  }
-
-  // The one server the client's calls go to; fails the test when there are more.
-  int ServerOf(const ClientProcess& client) const {
-    const std::set<int> servers = ServersOf(client);
-    EXPECT_EQ(servers.size(), 1u) << "the client's connections reach " << servers.size() << " servers";
-    return servers.empty() ? -1 : *servers.begin();
-  }
-
-  std::array<WorkDir, kServers> dirs_;
-  std::array<std::unique_ptr<ServerProcess>, kServers> servers_;
-  std::vector<int> ports_;
-};
-
-TEST_F(ManyServersTest, NewClientsSpreadOverTheServersAndEachStaysOnItsOwn) {
+TEST_P(ManyServersTest, NewClientsSpreadOverTheServersAndEachStaysOnItsOwn) {
   auto balancer = std::make_unique<Balancer>(ports_);
   std::vector<std::unique_ptr<ClientProcess>> clients;
   for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<ClientProcess>(balancer->corbaloc()));
@@ -132,7 +78,7 @@ TEST_F(ManyServersTest, NewClientsSpreadOverTheServersAndEachStaysOnItsOwn) {
 
 // dravel-client with a corbaloc of several addresses: the first address that
 // answers serves; none answering is the usual "cannot reach".
-TEST_F(ManyServersTest, AMultiAddressCorbalocReachesTheNextServerWhenTheFirstIsDown) {
+TEST_P(ManyServersTest, AMultiAddressCorbalocReachesTheNextServerWhenTheFirstIsDown) {
   const std::string first_down = MultiAddressCorbaloc({ports_[0], ports_[1]});
   ASSERT_EQ(server(0).Stop(), 0);
 
@@ -147,7 +93,7 @@ TEST_F(ManyServersTest, AMultiAddressCorbalocReachesTheNextServerWhenTheFirstIsD
   EXPECT_THAT(none.err, HasSubstr("cannot reach the server at " + first_down));
 }
 
-TEST_F(ManyServersTest, AServerKilledUnderLoadTakesOnlyItsOwnClients) {
+TEST_P(ManyServersTest, AServerKilledUnderLoadTakesOnlyItsOwnClients) {
   Balancer balancer(ports_);
   constexpr int kClients = 4;
   std::vector<std::unique_ptr<ClientProcess>> clients;
@@ -240,6 +186,11 @@ TEST_F(ManyServersTest, AServerKilledUnderLoadTakesOnlyItsOwnClients) {
   }
   EXPECT_EQ(WaitForClientCount(server(1), 0), 0);
 }
+
+// Both stores: the demo in the test cluster (docs/SCALING.md, "The database
+// side"), and the SQLite files of one working directory, which the servers of
+// one host may share.
+INSTANTIATE_TEST_SUITE_P(Stores, ManyServersTest, ::testing::Values(Store::kPostgres, Store::kSqliteFiles), StoreName);
 
 }  // namespace
 }  // namespace dravel::e2e

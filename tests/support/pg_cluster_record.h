@@ -2,21 +2,13 @@
 // superuser's), from the file DRAVEL_TEST_PG names (dravel_postgres_tests).
 #pragma once
 
-#include <cstdlib>
-#include <fstream>
-#include <stdexcept>
 #include <string>
+
+#include "test_cluster.h"
 
 namespace dravel::test_support {
 
 // Throws std::runtime_error outside ctest or without a started cluster.
-inline std::string PgClusterConninfo() {
-  const char* record = std::getenv("DRAVEL_TEST_PG");
-  if (record == nullptr) throw std::runtime_error("DRAVEL_TEST_PG is not set: run the test through ctest");
-  std::ifstream in(record);
-  std::string conninfo;
-  if (!std::getline(in, conninfo)) throw std::runtime_error(std::string("no cluster record in ") + record);
-  return conninfo;
-}
+inline std::string PgClusterConninfo() { return ClusterConninfo(); }
 
 }  // namespace dravel::test_support
