@@ -30,6 +30,7 @@ class TDravel : public RemoteDataModule {
 
   const std::string& session_name() const;
   std::string OpenQueryProvider() override;
+  void EndOfCall() noexcept override;
 
  private:
   void LoadDesign();
