@@ -46,20 +46,31 @@ connections() {
 "$DEMO" --postgres "$ADMIN" --db-name "pool_db_$SUFFIX" --dbu-name "pool_dbu_$SUFFIX" --role "$ROLE" \
   "$WORK/dir" >/dev/null || fail "dravel-demo --postgres"
 
-(cd "$WORK/dir" && exec "$SERVER" -ORBendPoint giop:tcp:127.0.0.1:0 --http 127.0.0.1:0 --db-pool 2 \
-  --db-pool-wait 2 >"$WORK/server.log" 2>&1) &
-server_pid=$!
-for _ in $(seq 1 600); do
-  [[ -s $WORK/dir/Dravel5.ior ]] && break
-  kill -0 "$server_pid" 2>/dev/null || fail "the server ended at its start"
-  sleep 0.1
-done
-[[ -s $WORK/dir/Dravel5.ior ]] || fail "the server did not start"
-http=$(sed -n 's|^Dravel5: metrics and status on http://\([^/]*\)/$|\1|p' "$WORK/server.log")
-[[ -n $http ]] || fail "no metrics address in the log"
+# Starts the server with a pool of 2 and the wait $1; waits for its IOR file.
+start_server() {
+  if [[ -n $server_pid ]]; then
+    kill "$server_pid"
+    wait "$server_pid" || true
+  fi
+  rm -f "$WORK/dir/Dravel5.ior"
+  (cd "$WORK/dir" && exec "$SERVER" -ORBendPoint giop:tcp:127.0.0.1:0 --http 127.0.0.1:0 --db-pool 2 \
+    --db-pool-wait "$1" >"$WORK/server.log" 2>&1) &
+  server_pid=$!
+  for _ in $(seq 1 600); do
+    [[ -s $WORK/dir/Dravel5.ior ]] && break
+    kill -0 "$server_pid" 2>/dev/null || fail "the server ended at its start"
+    sleep 0.1
+  done
+  [[ -s $WORK/dir/Dravel5.ior ]] || fail "the server did not start"
+  http=$(sed -n 's|^Dravel5: metrics and status on http://\([^/]*\)/$|\1|p' "$WORK/server.log")
+  [[ -n $http ]] || fail "no metrics address in the log"
+}
 
 # Eight clients at once, each with calls on both databases, while the
-# cluster's connections are counted.
+# cluster's connections are counted. Each fetch reads its rows whole in one
+# packet, so no query stands open between calls; a call waits as long as the
+# others' calls take (the wait only bounds it).
+start_server 120
 (
   most=0
   while :; do
@@ -71,7 +82,7 @@ http=$(sed -n 's|^Dravel5: metrics and status on http://\([^/]*\)/$|\1|p' "$WORK
 watcher_pid=$!
 load=()
 for i in $(seq 1 8); do
-  client fetch AdHocProvider --packet 7 -- update AdHocProvider --where P0=$i --set P1=Pooled$i \
+  client fetch AdHocProvider -- update AdHocProvider --where P0=$i --set P1=Pooled$i \
     -- fetch AdHocProvider --where P0=$i -- providers >"$WORK/load$i.out" 2>&1 &
   load+=($!)
 done
@@ -89,8 +100,11 @@ for i in $(seq 1 8); do
 done
 
 # Two clients leave a query half-read: each keeps a connection of DB.
+start_server 3
 for i in 1 2; do
-  client fetch AdHocProvider --packet 10 --limit 10 -- sleep 60 >"$WORK/hold$i.out" 2>&1 &
+  # The client itself in the background (not a shell around it), so that a kill reaches it.
+  "$CLIENT" --server "$WORK/dir/Dravel5.ior" fetch AdHocProvider --packet 10 --limit 10 -- sleep 60 \
+    >"$WORK/hold$i.out" 2>&1 &
   holders+=($!)
 done
 for i in 1 2; do
@@ -101,8 +115,8 @@ for i in 1 2; do
   [[ $(wc -l <"$WORK/hold$i.out") -ge 11 ]] || fail "holder $i did not read its first rows: $(cat "$WORK/hold$i.out")"
 done
 if client fetch AdHocProvider >"$WORK/late.out" 2>&1; then fail "a third query got a connection past the pool"; fi
-grep -q 'event=pool-timeout alias=DB pool=2 wait_s=2' "$WORK/server.log" || fail "no pool-timeout line"
-grep -q 'No free connection to database DB within 2 s (pool of 2)' "$WORK/server.log" || fail "no failed call's text"
+grep -q 'event=pool-timeout alias=DB pool=2 wait_s=3' "$WORK/server.log" || fail "no pool-timeout line"
+grep -q 'No free connection to database DB within 3 s (pool of 2)' "$WORK/server.log" || fail "no failed call's text"
 curl -fsS "http://$http/metrics" >"$WORK/metrics" || fail "metrics"
 grep -q '^dravel_db_pool_timeouts_total{alias="DB"} [1-9]' "$WORK/metrics" || fail "timeouts: $(grep pool "$WORK/metrics")"
 grep -q '^dravel_db_pool_in_use{alias="DB"} 2' "$WORK/metrics" || fail "in use: $(grep pool "$WORK/metrics")"
@@ -111,7 +125,9 @@ grep -q '^dravel_db_pool_size{alias="DB"} 2' "$WORK/metrics" || fail "size: $(gr
 # A holder that goes gives its connection back: the next client is served.
 kill "${holders[0]}"
 wait "${holders[0]}" 2>/dev/null || true
-for _ in $(seq 1 100); do
+# The server sees the connection end and drops the object, its query and
+# its hold on the connection.
+for _ in $(seq 1 20); do
   client fetch AdHocProvider --where P0=1 >"$WORK/after.out" 2>&1 && break
   sleep 0.2
 done
