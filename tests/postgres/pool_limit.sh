@@ -28,13 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -f $WORK/server.log ]] && sed 's/^/server: /' "$WORK/server.log" >&2
-  exit 1
-}
-
-export QT_QPA_PLATFORM=offscreen
+# shellcheck source=script_basics.sh
+source "$(dirname "$0")/script_basics.sh"
 
 client() { "$CLIENT" --server "$WORK/dir/Dravel5.ior" "$@"; }
 # The most connections the server's role has to one database now.
