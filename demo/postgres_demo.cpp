@@ -24,6 +24,17 @@ bool RoleExists(Session& session, const std::string& role) {
   return !query.eof();
 }
 
+// Another builder on the same server may create the role at the same moment
+// (the tests build many demos at once): losing that race is no failure.
+void CreateRoleWhenMissing(Session& session, const std::string& role) {
+  if (RoleExists(session, role)) return;
+  try {
+    session.Execute(kAdmin, "CREATE ROLE " + QuoteIdentifier(role) + " LOGIN");
+  } catch (const Error&) {
+    if (!RoleExists(session, role)) throw;
+  }
+}
+
 // The grants of docs/OPERATIONS.md, run as the new database's owner before
 // its tables exist, so that the default privileges cover them.
 void Grant(Session& session, const std::string& alias, const std::string& database, const std::string& role) {
@@ -53,7 +64,7 @@ void BuildPostgresDemo(const PostgresDemo& demo, const std::filesystem::path& ta
       admin.Execute(kAdmin, "DROP DATABASE IF EXISTS " + QuoteIdentifier(database) + " WITH (FORCE)");
       admin.Execute(kAdmin, "CREATE DATABASE " + QuoteIdentifier(database) + " ENCODING 'UTF8' TEMPLATE template0");
     }
-    if (!RoleExists(admin, demo.role)) admin.Execute(kAdmin, "CREATE ROLE " + QuoteIdentifier(demo.role) + " LOGIN");
+    CreateRoleWhenMissing(admin, demo.role);
   }
   {
     Session session("Demo");

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -44,6 +43,25 @@ std::string Seconds(std::chrono::milliseconds wait) {
   return text;
 }
 
+// Counts a borrower among those waiting from its first wait to its return.
+class Waiting {
+ public:
+  explicit Waiting(const std::string& alias) : alias_(alias) {}
+  ~Waiting() {
+    if (counted_) ServerCounters().pool_waiting.Add(alias_, -1);
+  }
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+  void Begin() {
+    if (!counted_) ServerCounters().pool_waiting.Add(alias_, 1);
+    counted_ = true;
+  }
+
+ private:
+  const std::string& alias_;
+  bool counted_ = false;
+};
+
 }  // namespace
 
 void SetPoolLimits(const PoolLimits& limits) {
@@ -64,12 +82,10 @@ ConnectionPool::ConnectionPool(std::string alias, std::string location, const Po
   ServerCounters().pool_timeouts.Add(alias_, 0);
 }
 
-ConnectionPool::~ConnectionPool() { ServerCounters().pool_size.Add(alias_, -limits_.size); }
-
 std::unique_ptr<StoreConnection> ConnectionPool::Borrow() {
   std::unique_lock lock(mu_);
   const auto deadline = std::chrono::steady_clock::now() + limits_.wait;
-  bool waited = false;
+  Waiting waiting(alias_);
   for (;;) {
     while (!idle_.empty()) {
       std::unique_ptr<StoreConnection> connection = std::move(idle_.back());
@@ -81,16 +97,13 @@ std::unique_ptr<StoreConnection> ConnectionPool::Borrow() {
       --open_;  // dropped by the database while idle: closed, never lent
     }
     if (open_ < limits_.size) break;
-    if (!waited) ServerCounters().pool_waiting.Add(alias_, 1);
-    waited = true;
+    waiting.Begin();
     if (returned_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
         open_ >= limits_.size) {
-      ServerCounters().pool_waiting.Add(alias_, -1);
       lock.unlock();
       TimedOut();
     }
   }
-  if (waited) ServerCounters().pool_waiting.Add(alias_, -1);
   // Connecting takes a while: the slot is taken, the lock is not held.
   ++open_;
   lock.unlock();
@@ -126,16 +139,6 @@ void ConnectionPool::GiveBack(std::unique_ptr<StoreConnection> connection) noexc
   returned_.notify_one();
 }
 
-void ConnectionPool::CloseIdle() {
-  std::vector<std::unique_ptr<StoreConnection>> closing;
-  {
-    std::scoped_lock lock(mu_);
-    closing.swap(idle_);
-    open_ -= static_cast<int>(closing.size());
-  }
-  returned_.notify_all();
-}
-
 void ConnectionPool::TimedOut() {
   ServerCounters().pool_timeouts.Add(alias_, 1);
   const std::string seconds = Seconds(limits_.wait);
@@ -157,12 +160,6 @@ ConnectionPool& PoolFor(std::string_view alias, std::string_view location) {
     found = pools.by_key.emplace(std::move(key), std::move(pool)).first;
   }
   return *found->second;
-}
-
-void CloseIdlePoolConnections() {
-  Pools& pools = ThePools();
-  std::scoped_lock lock(pools.mu);
-  for (const auto& [key, pool] : pools.by_key) pool->CloseIdle();
 }
 
 }  // namespace dravel

@@ -30,7 +30,6 @@ class ConnectionPool {
   // `alias` (upper case) names the pool in texts and metrics; `location` is
   // the alias's connection string.
   ConnectionPool(std::string alias, std::string location, const PoolLimits& limits);
-  ~ConnectionPool();
   ConnectionPool(const ConnectionPool&) = delete;
   ConnectionPool& operator=(const ConnectionPool&) = delete;
 
@@ -40,8 +39,6 @@ class ConnectionPool {
   std::unique_ptr<StoreConnection> Borrow();
   // Takes `connection` back: ready for the next borrower, or closed.
   void GiveBack(std::unique_ptr<StoreConnection> connection) noexcept;
-  // Closes the idle connections (tests, before their databases go).
-  void CloseIdle();
 
   const std::string& alias() const { return alias_; }
   int size() const { return limits_.size; }
@@ -61,7 +58,5 @@ class ConnectionPool {
 // The process's pool for `alias` at `location`, made at first use with the
 // limits then in force. Pools live until the process ends.
 ConnectionPool& PoolFor(std::string_view alias, std::string_view location);
-// Closes the idle connections of every pool.
-void CloseIdlePoolConnections();
 
 }  // namespace dravel

@@ -10,7 +10,7 @@
 namespace dravel {
 
 struct PoolLimits {
-  int size = 20;                      // connections per alias, lent out or idle
+  int size = 20;                          // connections per alias, lent out or idle
   std::chrono::milliseconds wait{10000};  // at most this long for a free one
 };
 

@@ -1,12 +1,8 @@
 #include "both_engines.h"
 
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <stdexcept>
 
 #include "engine/engine_config.h"
 #include "engine/storage.h"
@@ -18,25 +14,6 @@ namespace {
 int g_schemas = 0;
 
 }  // namespace
-
-std::string ClusterConninfo() {
-  const char* record = std::getenv("DRAVEL_TEST_PG");
-  if (record == nullptr) throw std::runtime_error("DRAVEL_TEST_PG is not set: run the test through ctest");
-  std::ifstream in(record);
-  std::string conninfo;
-  if (!std::getline(in, conninfo)) throw std::runtime_error(std::string("no cluster record in ") + record);
-  return conninfo;
-}
-
-void RunOnCluster(const std::string& sql) {
-  std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(ClusterConninfo().c_str()), &PQfinish);
-  if (PQstatus(conn.get()) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn.get()));
-  std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), sql.c_str()), &PQclear);
-  ExecStatusType status = PQresultStatus(result.get());
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    throw std::runtime_error(std::string(PQerrorMessage(conn.get())) + " in " + sql);
-  }
-}
 
 std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
   return info.param == Engine::kPostgres ? "PostgreSQL" : "SQLite";

@@ -10,15 +10,14 @@
 #include <string>
 
 #include "temp_dir.h"
+#include "test_cluster.h"
 
 namespace dravel::testing {
 
 enum class Engine { kSqlite, kPostgres };
 
-// The test cluster's connection string (its superuser's).
-std::string ClusterConninfo();
-// Runs `sql` on the cluster as its superuser. Throws std::runtime_error.
-void RunOnCluster(const std::string& sql);
+using test_support::ClusterConninfo;
+using test_support::RunOnCluster;
 
 std::string EngineName(const ::testing::TestParamInfo<Engine>& info);
 

@@ -1,5 +1,8 @@
 // Every provider of a new server object runs its default SQL text on the demo
 // data, and the texts a client sets stay with that client's object.
+#include <algorithm>
+#include <cctype>
+
 #include "platform/cp1251.h"
 #include "server_harness.h"
 
@@ -44,8 +47,8 @@ const DefaultText kDefaultTexts[] = {
     {"ProviderDSngr", "DBU", "DSngr", "DSngr"},
     {"ProviderDSwp", "DBU", "DSwp", "DSwp"},
     {"ProviderSTUDENT", "DBU", "STUDENT", "STUDENT"},
-    {"DataSetProvider1", "DB", "(SELECT MAX(P0) FROM B0)", nullptr},
-    {"DataSetProvider2", "DBU", "(SELECT MAX(P0) FROM STUDENT)", nullptr},
+    {"DataSetProvider1", "DB", "(SELECT MAX(P0) FROM B0) AS greatest", nullptr},
+    {"DataSetProvider2", "DBU", "(SELECT MAX(P0) FROM STUDENT) AS greatest", nullptr},
     {"ProvSTUDUSP", "DBU", "RASP2", "RASP2"},
     {"ProvWEDOM", "DBU", "WEDOM", "WEDOM"},
     {"ProvAUD", "DBU", "AUD", "AUD"},
@@ -62,7 +65,10 @@ std::vector<std::string> FieldNames(const Fetched& fetched) {
 
 std::vector<std::string> Columns(const WorkDir& dir, const std::string& alias, const std::string& table) {
   std::vector<std::string> names;
-  for (const SqlRow& row : dir.Sql(alias, "SELECT name FROM pragma_table_info('" + table + "')")) names.push_back(*row[0]);
+  const std::string sql = dir.postgres() ? "SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                                           "'public' AND table_name = lower('" + table + "') ORDER BY ordinal_position"
+                                         : "SELECT name FROM pragma_table_info('" + table + "')";
+  for (const SqlRow& row : dir.Sql(alias, sql)) names.push_back(*row[0]);
   return names;
 }
 
@@ -78,7 +84,15 @@ TEST_F(ServerDefaultTexts, EveryProviderDeliversItsDefaultTextsRows) {
     EXPECT_EQ(fetched.recs_out, expected);
     EXPECT_EQ(fetched.rows.size(), static_cast<std::size_t>(expected));
     if (entry.table != nullptr) {
-      EXPECT_EQ(FieldNames(fetched), Columns(work_dir(), entry.alias, entry.table));
+      // PostgreSQL keeps unquoted names in lower case; a declared layout (B0,
+      // FIN) names its fields as declared.
+      const auto folded = [&](std::vector<std::string> names) {
+        if (work_dir().postgres()) {
+          for (std::string& name : names) std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        }
+        return names;
+      };
+      EXPECT_EQ(folded(FieldNames(fetched)), folded(Columns(work_dir(), entry.alias, entry.table)));
     }
     EXPECT_TRUE(client.GetParams(entry.provider).is_null());  // no default text has parameters
   }

@@ -1,4 +1,7 @@
 // Client: one server object of the test process, with typed calls.
+#include <algorithm>
+#include <cctype>
+
 #include "platform/cp1251.h"
 #include "provider/data_packet_reader.h"
 #include "server_harness.h"
@@ -28,6 +31,16 @@ std::string TextOf(const Variant& value) {
 std::size_t Fetched::Field(std::string_view name) const {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].name == name) return i;
+  }
+  // PostgreSQL keeps the names of unquoted DDL in lower case: a field of an
+  // undeclared result is "p0" there, and a name matches it letter case ignored.
+  const auto same_but_case = [](std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+  };
+  for (std::size_t i = 0; OnPostgres() && i < fields.size(); ++i) {
+    if (same_but_case(fields[i].name, name)) return i;
   }
   throw std::out_of_range("no field " + std::string(name));
 }

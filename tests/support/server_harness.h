@@ -47,6 +47,8 @@
 #include "platform/variant.h"
 #include "provider/delta_packet.h"
 #include "temp_dir.h"
+#include "test_cluster.h"
+#include "test_engine.h"
 #include "wait_until.h"
 
 namespace dravel::test_support {
@@ -60,12 +62,13 @@ inline constexpr std::chrono::milliseconds kProcessPatience(60000);
 // ---------------------------------------------------------------------------
 // Working directory
 
-// One row of a direct SQL query: each value as UTF-8 text, nullopt for NULL.
-using SqlRow = std::vector<std::optional<std::string>>;
-
 // A fresh temporary working directory made by the demo generator: dir.txt,
-// engine.conf, Registr.txt, an empty List.txt and the databases DB/ and DBU/
-// with their archive folders 1/. Removed with everything in it at the end.
+// engine.conf, Registr.txt, an empty List.txt and the two databases, on the
+// store of ActiveTestEngine(). On SQLite the databases are DB/ and DBU/ with
+// their archive folders 1/; on PostgreSQL two databases of the directory's
+// own in the test cluster (unique names, so that tests run in parallel),
+// reached by the server as the shared least-privilege role "dravel", and
+// dropped at the end. Removed with everything in it at the end.
 // Building it sets and then forgets the engine's process-wide aliases (see
 // demo/demo_builder.h): a test that runs the engine in its own process loads
 // the aliases after making its WorkDir.
@@ -73,6 +76,7 @@ class WorkDir {
  public:
   // B0 holds `b0_rows` rows (FIN min(b0_rows, 40)). Throws on failure.
   explicit WorkDir(int b0_rows = kDemoB0Rows);
+  ~WorkDir();
   WorkDir(const WorkDir&) = delete;
   WorkDir& operator=(const WorkDir&) = delete;
 
@@ -87,9 +91,15 @@ class WorkDir {
   void Write(const std::string& name, const std::string& bytes) const;
   void Remove(const std::string& name) const;
 
+  TestEngine engine() const { return engine_; }
+  bool postgres() const { return engine_ == TestEngine::kPostgres; }
+  // PostgreSQL: the name of the database of `alias` ("DB" or "DBU") in the cluster.
+  const std::string& DatabaseName(const std::string& alias) const;
+
   // Runs one SQL statement (UTF-8) on the database of `alias` ("DB" or
-  // "DBU"), straight through SQLite beside the server, and returns its rows.
-  // Throws std::runtime_error with SQLite's text on failure.
+  // "DBU"), beside the server (SQLite: on its file; PostgreSQL: through libpq
+  // as the cluster's superuser), and returns its rows. Throws
+  // std::runtime_error with the store's text on failure.
   std::vector<SqlRow> Sql(const std::string& alias, const std::string& sql) const;
   // The first column of the first row; throws when there is none or it is NULL.
   std::string SqlValue(const std::string& alias, const std::string& sql) const;
@@ -98,6 +108,8 @@ class WorkDir {
 
  private:
   TempDir dir_{"dravel-work"};
+  TestEngine engine_;
+  std::string db_name_, dbu_name_;  // PostgreSQL only
 };
 
 // ---------------------------------------------------------------------------
@@ -200,7 +212,8 @@ struct Fetched {
   std::vector<std::vector<Variant>> rows;   // one value per field; null where none
   Variant params, owner_data;
 
-  // Index of the field of that name; throws std::out_of_range when none.
+  // Index of the field of that name; throws std::out_of_range when none. On
+  // PostgreSQL a field whose name differs in letter case only matches too.
   std::size_t Field(std::string_view name) const;
   const Variant& Value(std::size_t row, std::string_view field) const { return rows.at(row)[Field(field)]; }
   // One column's values, in row order.

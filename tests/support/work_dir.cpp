@@ -1,12 +1,16 @@
-// WorkDir: the demo data in a temporary directory, and SQL straight on its files.
+// WorkDir: the demo data in a temporary directory (SQLite) or in databases of
+// the test cluster (PostgreSQL), and SQL straight on them.
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
 #include "demo_builder.h"
 #include "engine/storage.h"
+#include "postgres_demo.h"
 #include "server_harness.h"
 #include "sqlite_handles.h"
 
@@ -20,9 +24,44 @@ std::filesystem::path DatabaseFile(const WorkDir& dir, const std::string& alias)
   throw std::runtime_error("unknown alias " + alias);
 }
 
+// Names of this process's databases in the shared cluster: other test
+// programs run at the same time.
+std::string UniqueDatabasePrefix() {
+  static std::atomic<int> made{0};  // working directories of this process so far
+  return "dravel_t" + std::to_string(getpid()) + "_" + std::to_string(++made);
+}
+
 }  // namespace
 
-WorkDir::WorkDir(int b0_rows) { demo::BuildDemo(path(), b0_rows); }
+WorkDir::WorkDir(int b0_rows) : engine_(ActiveTestEngine()) {
+  if (!postgres()) {
+    demo::BuildDemo(path(), b0_rows);
+    return;
+  }
+  const std::string prefix = UniqueDatabasePrefix();
+  demo::PostgresDemo demo{ClusterConninfo(), prefix + "_db", prefix + "_dbu", "dravel"};
+  db_name_ = demo.db_name;
+  dbu_name_ = demo.dbu_name;
+  demo::BuildPostgresDemo(demo, path(), b0_rows);
+}
+
+WorkDir::~WorkDir() {
+  if (!postgres()) return;
+  for (const std::string& database : {db_name_, dbu_name_}) {
+    try {
+      RunOnCluster("DROP DATABASE IF EXISTS \"" + database + "\" WITH (FORCE)");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the test database " << database << " was not removed: " << e.what();
+    }
+  }
+}
+
+const std::string& WorkDir::DatabaseName(const std::string& alias) const {
+  if (!postgres()) throw std::logic_error("SQLite databases have no name in a cluster");
+  if (alias == "DB") return db_name_;
+  if (alias == "DBU") return dbu_name_;
+  throw std::runtime_error("unknown alias " + alias);
+}
 
 bool WorkDir::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
@@ -41,6 +80,7 @@ void WorkDir::Write(const std::string& name, const std::string& bytes) const {
 void WorkDir::Remove(const std::string& name) const { std::filesystem::remove(File(name)); }
 
 std::vector<SqlRow> WorkDir::Sql(const std::string& alias, const std::string& sql) const {
+  if (postgres()) return RunOnCluster(sql, DatabaseName(alias));
   // The server may be writing at the same moment: wait for it as it waits for others.
   SqliteDb db = OpenSqliteFile(DatabaseFile(*this, alias));
   sqlite3_stmt* raw_statement = nullptr;
