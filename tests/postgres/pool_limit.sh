@@ -112,7 +112,11 @@ done
 if client fetch AdHocProvider >"$WORK/late.out" 2>&1; then fail "a third query got a connection past the pool"; fi
 grep -q 'event=pool-timeout alias=DB pool=2 wait_s=3' "$WORK/server.log" || fail "no pool-timeout line"
 grep -q 'No free connection to database DB within 3 s (pool of 2)' "$WORK/server.log" || fail "no failed call's text"
-curl -fsS "http://$http/metrics" >"$WORK/metrics" || fail "metrics"
+# The metrics page over bash's own TCP: HTTP/1.0, the server closes after it.
+exec 3<>"/dev/tcp/${http%:*}/${http##*:}" || fail "no metrics endpoint at $http"
+printf 'GET /metrics HTTP/1.0\r\nHost: %s\r\n\r\n' "$http" >&3
+tr -d '\r' <&3 >"$WORK/metrics"
+exec 3<&-
 grep -q '^dravel_db_pool_timeouts_total{alias="DB"} [1-9]' "$WORK/metrics" || fail "timeouts: $(grep pool "$WORK/metrics")"
 grep -q '^dravel_db_pool_in_use{alias="DB"} 2' "$WORK/metrics" || fail "in use: $(grep pool "$WORK/metrics")"
 grep -q '^dravel_db_pool_size{alias="DB"} 2' "$WORK/metrics" || fail "size: $(grep pool "$WORK/metrics")"
