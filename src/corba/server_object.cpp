@@ -15,11 +15,15 @@ namespace dravel::corba {
 
 namespace {
 
-// Holds the object's own lock for a whole call.
+// Holds the object's own lock for a whole call, and ends the call under it
+// also when the operation never ran (a request that could not be read).
 class AppServerLock {
  public:
   explicit AppServerLock(AppServer& app) : app_(app) { app_.Lock(); }
-  ~AppServerLock() { app_.Unlock(); }
+  ~AppServerLock() {
+    app_.EndOfCall();
+    app_.Unlock();
+  }
   AppServerLock(const AppServerLock&) = delete;
   AppServerLock& operator=(const AppServerLock&) = delete;
 
@@ -86,6 +90,9 @@ CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
   // there. A request that cannot be read is counted when its failure comes.
   bool counted = false;
   call.SetAfterRun([&](bool failed) {
+    // The database connections go back before the reply: a client that has
+    // its reply finds them back in the pool.
+    app_->EndOfCall();
     CountFinished(*status_entry_, *app_, operation->name, failed, started);
     counted = true;
   });

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <cstdlib>
 
 #include "engine/names.h"
@@ -96,10 +98,12 @@ PgResult PgConnection::Exec(const std::string& sql, const std::vector<std::optio
 
 std::unique_ptr<StoreCursor> PgConnection::Open(const std::string& utf8, const Params& params,
                                                 const CursorOptions& options) {
+  touched_ = true;
   return PgCursor::Open(*this, utf8, params, options);
 }
 
 int PgConnection::Run(const std::string& utf8, const Params& params) {
+  touched_ = true;
   PgText text = Read(utf8);
   std::vector<std::optional<std::string>> values;
   std::vector<bool> binary;
@@ -144,6 +148,36 @@ void PgConnection::FillFresh(const std::function<void()>& fill) {
 bool PgConnection::InTransaction() {
   PGTransactionStatusType status = PQtransactionStatus(conn_);
   return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+bool PgConnection::Pinned() { return open_cursors_ > 0 || InTransaction(); }
+
+bool PgConnection::ReadyForReuse() {
+  if (open_cursors_ > 0 || !Alive()) return false;
+  try {
+    if (InTransaction()) Exec("ROLLBACK");
+    if (touched_) {
+      // One round trip; RESET ALL goes back to the connection string's own
+      // settings, the engine's two are set again.
+      PgResult reset(PQexec(conn_,
+                            "CLOSE ALL; RESET ALL; SET DateStyle = ISO, YMD; SET bytea_output = hex; DISCARD TEMP; "
+                            "DISCARD SEQUENCES; SELECT pg_advisory_unlock_all()"));
+      ExecStatusType status = reset ? PQresultStatus(reset.get()) : PGRES_FATAL_ERROR;
+      if (status != PGRES_TUPLES_OK) return false;
+      touched_ = false;
+    }
+  } catch (const DatabaseError&) {
+    return false;
+  }
+  return PQtransactionStatus(conn_) == PQTRANS_IDLE;
+}
+
+bool PgConnection::Alive() {
+  if (PQstatus(conn_) != CONNECTION_OK) return false;
+  // Idle, the backend sends nothing unasked but its goodbye before it goes.
+  pollfd socket{PQsocket(conn_), POLLIN, 0};
+  int ready = poll(&socket, 1, 0);
+  return ready == 0;
 }
 
 bool PgConnection::InFailedTransaction() { return PQtransactionStatus(conn_) == PQTRANS_INERROR; }

@@ -54,6 +54,18 @@ class PgConnection : public StoreConnection {
   void FillFresh(const std::function<void()>& fill) override;
 
   bool Reading() override { return false; }  // a cursor WITH HOLD holds nothing open
+  // A cursor WITH HOLD lives on this connection's backend: the connection
+  // stays with the session while one stands (or a transaction runs).
+  bool Pinned() override;
+  // Rolls back a transaction left open; after client statements, puts the
+  // settings back as they were at connect time and drops temporary tables,
+  // sequence state and advisory locks. False for a connection that is broken
+  // or not idle.
+  bool ReadyForReuse() override;
+  // False once the backend has gone: the socket of an idle connection has
+  // something to read (the server's goodbye, or its end) or libpq has found
+  // it broken.
+  bool Alive() override;
   bool InTransaction() override;
   void Begin() override;
   void Commit() override;
@@ -86,6 +98,9 @@ class PgConnection : public StoreConnection {
   bool InFailedTransaction();
   // A fresh cursor name on this connection.
   std::string NextCursorName() { return "dravel_cursor_" + std::to_string(++cursors_); }
+  // Counts the cursors standing on the connection (Pinned).
+  void CursorOpened() { ++open_cursors_; }
+  void CursorClosed() { --open_cursors_; }
   // "schema"."table" and the column names by number of a table (by oid).
   struct TableInfo {
     std::string quoted_name;             // schema and table, each quoted where needed (UTF-8)
@@ -98,6 +113,10 @@ class PgConnection : public StoreConnection {
   pg_conn* conn_ = nullptr;
   int savepoints_ = 0;
   int cursors_ = 0;
+  int open_cursors_ = 0;
+  // Client statements have run since the connection was last made ready
+  // for reuse: they may have changed settings or made temporary objects.
+  bool touched_ = false;
   std::map<std::string, std::string, std::less<>> prepared_;  // Execute's statements: text -> name
   std::map<unsigned int, TableInfo> tables_;
   // Names of tables and columns by their upper-case form (UTF-8); loaded at

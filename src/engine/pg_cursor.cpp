@@ -49,6 +49,16 @@ std::unique_ptr<PgCursor> PgCursor::Open(PgConnection& connection, const std::st
 PgCursor::PgCursor(PgConnection& connection, std::string cursor, PgResult first, bool with_ctid,
                    const StoreConnection::CursorOptions& options)
     : connection_(connection), cursor_(std::move(cursor)), packet_(std::move(first)) {
+  if (!cursor_.empty()) connection_.CursorOpened();
+  try {
+    Build(with_ctid, options);
+  } catch (...) {
+    CloseCursorQuietly();
+    throw;
+  }
+}
+
+void PgCursor::Build(bool with_ctid, const StoreConnection::CursorOptions& options) {
   first_column_ = with_ctid ? 1 : 0;
   BuildFields(options.live);
   if (options.declared != nullptr) {
@@ -73,11 +83,14 @@ PgCursor::PgCursor(PgConnection& connection, std::string cursor, PgResult first,
   }
 }
 
-PgCursor::~PgCursor() {
+PgCursor::~PgCursor() { CloseCursorQuietly(); }
+
+void PgCursor::CloseCursorQuietly() noexcept {
   try {
     CloseCursor();
   } catch (const Error&) {
-    // The cursor goes with the transaction or the connection.
+    // The cursor goes with the transaction or the connection (or with the
+    // CLOSE ALL of its return to the pool).
   }
 }
 
@@ -176,6 +189,7 @@ void PgCursor::CloseCursor() {
   if (cursor_.empty()) return;
   std::string name = std::move(cursor_);
   cursor_.clear();
+  connection_.CursorClosed();
   // In a failed transaction the cursor goes with its rollback.
   if (!connection_.InFailedTransaction()) connection_.Exec("CLOSE " + name);
 }

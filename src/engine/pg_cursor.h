@@ -37,10 +37,12 @@ class PgCursor : public StoreCursor {
  private:
   PgCursor(PgConnection& connection, std::string cursor, PgResult first, bool with_ctid,
            const StoreConnection::CursorOptions& options);
+  void Build(bool with_ctid, const StoreConnection::CursorOptions& options);
   void BuildFields(bool live);
   void Fetch();
   void LoadRow();
   void CloseCursor();
+  void CloseCursorQuietly() noexcept;
   std::optional<std::string_view> Text(int col) const;
 
   PgConnection& connection_;

@@ -2,8 +2,10 @@
 
 #include <atomic>
 
+#include "engine/connection_pool.h"
 #include "engine/engine_config.h"
 #include "engine/names.h"
+#include "engine/storage.h"
 #include "engine/store.h"
 #include "platform/cp1251.h"
 #include "platform/errors.h"
@@ -22,29 +24,39 @@ Session::Session(std::string_view component_name)
     : name_(std::string(component_name) + "_" + std::to_string(++g_session_numbers)) {}
 
 Session::~Session() {
-  for (const auto& [alias, pool] : connections_)
-    ServerCounters().open_connections.Add(alias, -static_cast<std::int64_t>(pool.size()));
+  for (auto& [alias, held] : connections_) {
+    ServerCounters().open_connections.Add(alias, -static_cast<std::int64_t>(held.size()));
+    for (Held& h : held) {
+      if (h.pool != nullptr) h.pool->GiveBack(std::move(h.connection));
+    }
+  }
 }
 
 StoreConnection& Session::Database(std::string_view alias) {
   std::string key = UpperName(alias);
   auto it = connections_.find(key);
   if (it != connections_.end()) {
-    for (const auto& c : it->second) {
-      if (c->InTransaction()) return *c;
+    for (const Held& h : it->second) {
+      if (h.connection->InTransaction()) return *h.connection;
     }
-    for (const auto& c : it->second) {
-      if (!c->Reading()) return *c;
+    for (const Held& h : it->second) {
+      if (!h.connection->Reading()) return *h.connection;
     }
   }
-  std::string directory;
+  std::string location;
   try {
-    directory = EngineConfig::Resolve(alias);
+    location = EngineConfig::Resolve(alias);
   } catch (const FileError& e) {  // no engine.conf: a database error of whoever opens
     throw DatabaseError(e.what());
   }
-  std::unique_ptr<StoreConnection> connection = OpenStore(directory);
-  StoreConnection& opened = *connections_[key].emplace_back(std::move(connection));
+  Held held;
+  if (IsPostgresLocation(location)) {
+    held.pool = &PoolFor(key, location);
+    held.connection = held.pool->Borrow();
+  } else {
+    held.connection = OpenStore(location);
+  }
+  StoreConnection& opened = *connections_[key].emplace_back(std::move(held)).connection;
   ServerCounters().open_connections.Add(key, 1);
   return opened;
 }
@@ -53,8 +65,32 @@ bool Session::IsConnected(std::string_view alias) const { return connections_.co
 
 int Session::connection_count() const {
   size_t n = 0;
-  for (const auto& [alias, pool] : connections_) n += pool.size();
+  for (const auto& [alias, held] : connections_) n += held.size();
   return static_cast<int>(n);
+}
+
+void Session::EndOfCall() noexcept {
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    std::vector<Held>& held = it->second;
+    for (auto h = held.begin(); h != held.end();) {
+      bool keep = h->pool == nullptr;
+      if (!keep) {
+        try {
+          keep = h->connection->Pinned();
+        } catch (...) {
+          keep = true;  // asked again at the next call's end
+        }
+      }
+      if (keep) {
+        ++h;
+        continue;
+      }
+      h->pool->GiveBack(std::move(h->connection));
+      ServerCounters().open_connections.Add(it->first, -1);
+      h = held.erase(h);
+    }
+    it = held.empty() ? connections_.erase(it) : std::next(it);
+  }
 }
 
 int Session::Execute(std::string_view alias, std::string_view sql, const std::vector<Variant>& values,

@@ -17,6 +17,14 @@
 // the engine's security rules in force (client SQL reaches nothing but the
 // connection's own database; see docs/ENGINE.md).
 //
+// A PostgreSQL alias is served from the process's pool of its connections
+// (connection_pool.h): the session borrows one at the alias's first statement
+// of a call and gives it back at EndOfCall, which whoever serves the calls
+// runs at the end of each, unless a query's cursor stands on it or a
+// transaction runs there; then it keeps it to a later call's end. So a
+// session holds at most one PostgreSQL connection per alias, and only while
+// it must.
+//
 // Threads: a session and its queries are used by one thread at a time (the
 // server object's lock sees to that); connections are opened without SQLite's
 // own mutexes. Different sessions may run on different threads at once.
@@ -35,6 +43,7 @@
 
 namespace dravel {
 
+class ConnectionPool;
 class StoreConnection;
 
 class Session {
@@ -43,7 +52,8 @@ class Session {
   // `component_name` + "_" + number ("Session1_1", "Session1_2", ...);
   // numbers are never reused, also across threads.
   explicit Session(std::string_view component_name = "Session1");
-  // REQUIRES: the session's queries are gone (closed is not enough).
+  // Gives back what it borrowed. REQUIRES: the session's queries are gone
+  // (closed is not enough).
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -58,6 +68,10 @@ class Session {
   bool IsConnected(std::string_view alias) const;
   // Connections open, over all aliases.
   int connection_count() const;
+
+  // The end of a call: gives the borrowed connections that nothing holds
+  // back to their pools. Never throws.
+  void EndOfCall() noexcept;
 
   // Runs one statement (Windows-1251 text with "?" markers) on the alias's
   // connection with `values` bound to the markers in order, and returns the
@@ -100,9 +114,15 @@ class Session {
 
  private:
   std::string name_;
-  // By upper-case alias; a connection is never closed before the session, as
-  // the cursors of queries refer to theirs.
-  std::map<std::string, std::vector<std::unique_ptr<StoreConnection>>> connections_;
+  // A connection of the session's own, or one borrowed from `pool`.
+  struct Held {
+    std::unique_ptr<StoreConnection> connection;
+    ConnectionPool* pool = nullptr;
+  };
+  // By upper-case alias. An own connection is never closed before the
+  // session, nor a borrowed one given back while it is pinned, as the cursors
+  // of queries refer to theirs.
+  std::map<std::string, std::vector<Held>> connections_;
 };
 
 }  // namespace dravel

@@ -88,6 +88,20 @@ class StoreConnection {
   // the connection from serving the next statement with the latest data.
   virtual bool Reading() = 0;
 
+  // ---- lending (connection_pool.h) ----
+
+  // True while the connection holds something of its session's that must
+  // stay with that session past the call: a result standing on it, a
+  // transaction.
+  virtual bool Pinned() { return Reading() || InTransaction(); }
+  // Before the connection is lent to another session: leaves nothing of the
+  // last one behind (a transaction, settings, temporary objects, locks) and
+  // says whether the connection can serve again; false: close it.
+  virtual bool ReadyForReuse() { return !InTransaction(); }
+  // Whether the database still serves the connection, as far as can be told
+  // without a round trip.
+  virtual bool Alive() { return true; }
+
   // ---- transaction units (Session::Transaction) ----
   virtual bool InTransaction() = 0;
   // Begins a transaction that takes the write lock at once, where the store

@@ -4,7 +4,8 @@
 // Start, in this order: the user's locale; the check of the working
 // directory's name; the log level (--log-level); the TLS, address and object
 // limit options (host/security_options.h); the HTTP endpoint of the metrics
-// and status page (--http), when asked for; the roles of the PostgreSQL
+// and status page (--http), when asked for; the limits of the pools of
+// PostgreSQL connections (--db-pool, --db-pool-wait); the roles of the PostgreSQL
 // databases (refused when privileged, unless --allow-superuser); the ORB, which publishes
 // DravelFactory before any window exists; the console window Form1 and its
 // FormCreate; the message loop. Exit code 0 after the window is closed, 1 when
@@ -30,6 +31,7 @@
 #include "corba/orb_server.h"
 #include "engine/database_roles.h"
 #include "host/error_box.h"
+#include "host/db_pool_option.h"
 #include "host/http_option.h"
 #include "host/log_level_option.h"
 #include "host/quit_signals.h"
@@ -107,6 +109,8 @@ int main(int argc, char** argv) {
       std::cerr << "Dravel5: metrics and status on http://"
                 << dravel::metrics::HttpAddress{address->host, http->port()}.Text() << "/" << std::endl;
     }
+    // Before any connection to PostgreSQL: every pool takes these limits.
+    dravel::SetPoolLimits(dravel::DbPoolOption(args));
     // Before any client: a role that could do more than the records need stops the start.
     if (std::find(args.begin() + 1, args.end(), "--allow-superuser") == args.end()) {
       dravel::RefusePrivilegedRoles();

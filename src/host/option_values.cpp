@@ -1,5 +1,7 @@
 #include "host/option_values.h"
 
+#include <charconv>
+
 #include "platform/errors.h"
 
 namespace dravel {
@@ -23,6 +25,16 @@ std::vector<std::string> OptionValues(const std::vector<std::string>& args, std:
     }
   }
   return values;
+}
+
+int OptionNumber(const std::string& option, const std::string& value, int low, int high) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size() || number < low || number > high) {
+    throw Error(option + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                value + "'");
+  }
+  return number;
 }
 
 }  // namespace dravel

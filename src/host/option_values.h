@@ -15,4 +15,8 @@ namespace dravel {
 std::vector<std::string> OptionValues(const std::vector<std::string>& args, std::string_view option,
                                       const std::string& missing_text);
 
+// `value` as a whole number from `low` to `high`. Throws Error naming
+// `option` ("--db-pool takes a number from 1 to 10000, not 'x'") otherwise.
+int OptionNumber(const std::string& option, const std::string& value, int low, int high);
+
 }  // namespace dravel

@@ -1,11 +1,11 @@
 #include "host/security_options.h"
 
-#include <charconv>
 #include <functional>
 #include <optional>
 #include <string_view>
 
 #include "corba/transport_rules.h"
+#include "host/option_values.h"
 #include "platform/errors.h"
 
 namespace dravel {
@@ -19,16 +19,6 @@ struct Parsed {
   corba::TlsServerSettings tls;
   bool tls_asked = false;  // some --tls-... option was given
 };
-
-int Number(const std::string& option, const std::string& value, int low, int high) {
-  int number = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (error != std::errc() || end != value.data() + value.size() || number < low || number > high) {
-    throw Error(option + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
-                value + "'");
-  }
-  return number;
-}
 
 struct Option {
   std::string_view name;
@@ -44,7 +34,7 @@ const std::vector<Option>& Options() {
        [](Parsed& p, const std::string& v) { p.tls.key_password_file = v, p.tls_asked = true; }},
       {"--tls-ca", true, [](Parsed& p, const std::string& v) { p.tls.ca_file = v, p.tls_asked = true; }},
       {"--tls-port", true,
-       [](Parsed& p, const std::string& v) { p.tls.port = Number("--tls-port", v, 0, 65535), p.tls_asked = true; }},
+       [](Parsed& p, const std::string& v) { p.tls.port = OptionNumber("--tls-port", v, 0, 65535), p.tls_asked = true; }},
       {"--require-client-cert", false,
        [](Parsed& p, const std::string&) { p.tls.require_client_cert = true, p.tls_asked = true; }},
       {"--no-plain", false, [](Parsed& p, const std::string&) { p.security.no_plain = true; }},
@@ -55,7 +45,7 @@ const std::vector<Option>& Options() {
          p.security.allow_plain.push_back(corba::ParseAddressRange(v, "--allow-plain"));
        }},
       {"--max-objects", true,
-       [](Parsed& p, const std::string& v) { p.security.max_objects = Number("--max-objects", v, 1, 1 << 30); }},
+       [](Parsed& p, const std::string& v) { p.security.max_objects = OptionNumber("--max-objects", v, 1, 1 << 30); }},
       {"--tls-key-password", true,
        [](Parsed&, const std::string&) {
          throw Error("A key's passphrase is never taken from the command line: put it in a file that only the "

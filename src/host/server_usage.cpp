@@ -28,6 +28,11 @@ constexpr std::string_view kOptions[] = {
     "  --http ADDRESS:PORT   serve /metrics (Prometheus) and /status (JSON) over\n"
     "                        HTTP there (off by default; bind 127.0.0.1 or an\n"
     "                        admin network)\n",
+    "  --db-pool N           at most N connections to each PostgreSQL alias,\n"
+    "                        shared by the clients' calls (default 20)\n",
+    "  --db-pool-wait SECONDS\n"
+    "                        how long a call waits for a free one before it\n"
+    "                        fails (default 10)\n",
     "  --allow-superuser     run on PostgreSQL roles that are superusers, may\n"
     "                        create roles or reach the server's files (refused\n"
     "                        otherwise)\n",

@@ -74,11 +74,11 @@ std::vector<MetricFamily> CallFamilies(const Counters& counters) {
   return {std::move(calls), std::move(durations)};
 }
 
-MetricFamily ConnectionFamily(const Counters& counters) {
-  MetricFamily family = Family("dravel_database_connections", "Open database connections, by alias",
-                               MetricType::Gauge, {});
-  for (const auto& [alias, open] : counters.open_connections.Values()) {
-    family.metric.push_back(Sample(MetricType::Gauge, static_cast<double>(open), {{"alias", alias}}));
+MetricFamily AliasFamily(const std::string& name, const std::string& help, MetricType type,
+                         const AliasGauge& gauge) {
+  MetricFamily family = Family(name, help, type, {});
+  for (const auto& [alias, value] : gauge.Values()) {
+    family.metric.push_back(Sample(type, static_cast<double>(value), {{"alias", alias}}));
   }
   return family;
 }
@@ -114,7 +114,16 @@ std::vector<MetricFamily> CounterCollector::Collect() const {
       One("dravel_rasp2_rebuilds_total", "Rebuilds of RASP2", MetricType::Counter, Value(c.rebuilds)),
       One("dravel_database_busy_waits_total", "Statements that waited for another connection's lock",
           MetricType::Counter, Value(c.busy_waits)),
-      ConnectionFamily(c),
+      AliasFamily("dravel_database_connections", "Open database connections, by alias", MetricType::Gauge,
+                  c.open_connections),
+      AliasFamily("dravel_db_pool_size", "Connections a PostgreSQL alias's pool may hold (--db-pool)",
+                  MetricType::Gauge, c.pool_size),
+      AliasFamily("dravel_db_pool_in_use", "Connections of the pool lent to sessions", MetricType::Gauge,
+                  c.pool_in_use),
+      AliasFamily("dravel_db_pool_waiting", "Calls waiting for a free connection of the pool", MetricType::Gauge,
+                  c.pool_waiting),
+      AliasFamily("dravel_db_pool_timeouts_total", "Calls that found no free connection within --db-pool-wait",
+                  MetricType::Counter, c.pool_timeouts),
       One("dravel_uptime_seconds", "Seconds since the server started", MetricType::Gauge, uptime),
   };
   for (MetricFamily& family : CallFamilies(c)) families.push_back(std::move(family));

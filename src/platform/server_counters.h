@@ -73,6 +73,13 @@ struct Counters {
   // Statements that found a database locked by another connection and waited.
   std::atomic<std::uint64_t> busy_waits{0};
   AliasGauge open_connections;
+  // The pools of PostgreSQL connections, by alias: their sizes, connections
+  // lent out, calls waiting for one, and calls that waited in vain (a count
+  // that only grows).
+  AliasGauge pool_size;
+  AliasGauge pool_in_use;
+  AliasGauge pool_waiting;
+  AliasGauge pool_timeouts;
 
   // Counts one call of `operation` (one of kCountedOperations; any other
   // name is not counted) that took `duration`.

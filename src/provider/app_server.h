@@ -39,6 +39,11 @@ class AppServer {
   // at a time; each operation takes it as well.
   virtual void Lock() = 0;
   virtual void Unlock() = 0;
+
+  // The end of a call: the ORB layer runs it once the operation has run,
+  // under the object's lock; the object gives back the database connections
+  // it does not need to keep (docs/ENGINE.md). Never throws.
+  virtual void EndOfCall() noexcept {}
 };
 
 }  // namespace dravel

@@ -23,6 +23,7 @@ std::mutex design_load_lock;  // designs are loaded one at a time in the process
 TDravel::TDravel() {
   LoadDesign();
   CorbaDataModuleCreate();
+  session_->EndOfCall();  // the creation is a call of its own
 }
 
 TDravel::~TDravel() { CorbaDataModuleDestroy(); }
@@ -73,6 +74,8 @@ void TDravel::BindRequestHandler(TDataSetProvider& provider, Query& query, const
       break;
   }
 }
+
+void TDravel::EndOfCall() noexcept { session_->EndOfCall(); }
 
 const std::string& TDravel::session_name() const { return session_->name(); }
 

@@ -31,6 +31,7 @@ class TDravel : public RemoteDataModule {
 
   const std::string& session_name() const;
   std::string_view OpenQueryProvider() override;
+  void EndOfCall() noexcept override;
 
  private:
   void LoadDesign();

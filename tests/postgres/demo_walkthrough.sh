@@ -23,13 +23,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -f $WORK/server.log ]] && sed 's/^/server: /' "$WORK/server.log" >&2
-  exit 1
-}
-
-export QT_QPA_PLATFORM=offscreen
+# shellcheck source=script_basics.sh
+source "$(dirname "$0")/script_basics.sh"
 
 # Starts the server in the working directory; waits for its IOR file or its end.
 start_server() {
