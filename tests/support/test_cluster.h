@@ -18,7 +18,9 @@ using SqlRow = std::vector<std::optional<std::string>>;
 std::string ClusterConninfo();
 
 // Runs `sql` (one or more statements, UTF-8) on `database` of the cluster
-// (its default database when empty) and returns the rows of the last one.
+// (its default database when empty) and returns the rows of the last one,
+// each value in PostgreSQL's text form except booleans: "1" and "0", as
+// SQLite keeps them.
 // Throws std::runtime_error with PostgreSQL's text on failure.
 std::vector<SqlRow> RunOnCluster(const std::string& sql, const std::string& database = "");
 
