@@ -1,5 +1,7 @@
 #include "postgres_demo.h"
 
+#include <algorithm>
+
 #include "demo_builder.h"
 #include "demo_tables.h"
 #include "engine/engine_config.h"
@@ -7,6 +9,7 @@
 #include "engine/quote_identifier.h"
 #include "engine/session.h"
 #include "engine/storage.h"
+#include "engine/table_archive.h"
 #include "platform/errors.h"
 #include "working_texts.h"
 
@@ -24,6 +27,9 @@ bool RoleExists(Session& session, const std::string& role) {
   return !query.eof();
 }
 
+// Archive folder 1 of each database: the schema beside "public".
+const std::string kArchiveSchema = ArchiveSchemaName("public", 1);
+
 // Another builder on the same server may create the role at the same moment
 // (the tests build many demos at once): losing that race is no failure.
 void CreateRoleWhenMissing(Session& session, const std::string& role) {
@@ -36,16 +42,24 @@ void CreateRoleWhenMissing(Session& session, const std::string& role) {
 }
 
 // The grants of docs/OPERATIONS.md, run as the new database's owner before
-// its tables exist, so that the default privileges cover them.
+// its tables exist, so that the default privileges cover them; with them
+// the schema of archive folder 1, whose tables the role reads and writes.
 void Grant(Session& session, const std::string& alias, const std::string& database, const std::string& role) {
-  const std::string r = QuoteIdentifier(role), d = QuoteIdentifier(database);
+  const std::string r = QuoteIdentifier(role), d = QuoteIdentifier(database), a = QuoteIdentifier(kArchiveSchema);
   for (const std::string& sql :
        {"REVOKE ALL ON DATABASE " + d + " FROM PUBLIC", "GRANT CONNECT ON DATABASE " + d + " TO " + r,
         std::string("REVOKE CREATE ON SCHEMA public FROM PUBLIC"), "GRANT USAGE ON SCHEMA public TO " + r,
         "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO " + r,
-        "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO " + r}) {
+        "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO " + r,
+        "CREATE SCHEMA " + a, "GRANT USAGE ON SCHEMA " + a + " TO " + r,
+        "ALTER DEFAULT PRIVILEGES IN SCHEMA " + a + " GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO " + r}) {
     session.Execute(alias, sql);
   }
+}
+
+// The connection string of the archive folder's schema of `location`.
+std::string InArchiveSchema(const std::string& location) {
+  return PostgresLocationWith(location, {{"options", "-c search_path=" + kArchiveSchema}});
 }
 
 }  // namespace
@@ -57,7 +71,11 @@ void BuildPostgresDemo(const PostgresDemo& demo, const std::filesystem::path& ta
   std::filesystem::create_directories(dir / "DBU");
   const std::string db_admin = PostgresLocationWith(demo.admin, {{"dbname", demo.db_name}});
   const std::string dbu_admin = PostgresLocationWith(demo.admin, {{"dbname", demo.dbu_name}});
-  EngineConfig::SetAliases({{kAdmin, demo.admin}, {"DB", db_admin}, {"DBU", dbu_admin}});
+  EngineConfig::SetAliases({{kAdmin, demo.admin},
+                            {"DB", db_admin},
+                            {"DBU", dbu_admin},
+                            {"DB1", InArchiveSchema(db_admin)},
+                            {"DBU1", InArchiveSchema(dbu_admin)}});
   {
     Session admin("DemoAdmin");
     for (const std::string& database : {demo.db_name, demo.dbu_name}) {
@@ -73,6 +91,8 @@ void BuildPostgresDemo(const PostgresDemo& demo, const std::filesystem::path& ta
     Rng rng(20240901);
     session.FillFresh("DB", [&] { FillDb(session, "DB", b0_rows, rng); });
     session.FillFresh("DBU", [&] { FillDbu(session, "DBU", rng); });
+    session.FillFresh("DB1", [&] { FillDbArchive(session, "DB1", std::min(b0_rows, 60), rng); });
+    session.FillFresh("DBU1", [&] { FillDbuArchive(session, "DBU1", rng); });
   }
   EngineConfig::Reset();
   WriteWorkingTexts(dir, {"# Database aliases of the engine: ALIAS=PostgreSQL connection string.",

@@ -24,11 +24,14 @@ std::vector<TableStep> ArchivePlan(std::int32_t number, const DirectorySettings&
   std::vector<TableStep> steps;
   for (const auto& table : kArchivedTables) {
     const std::string& d = table.in_db ? settings.db_dir : settings.dbu_dir;
-    const std::string working = d + "\\";
-    const std::string archive = d + std::to_string(folder) + "\\";
-    const std::string& from = number >= 1 ? working : archive;
-    const std::string& to = number >= 1 ? archive : working;
-    steps.push_back({from, to, table.file_name});
+    const std::string alias = table.in_db ? "DB" : "DBU";
+    TablePlace working{alias, d + "\\", std::nullopt};
+    TablePlace archive{alias, d + std::to_string(folder) + "\\", folder};
+    if (number >= 1) {
+      steps.push_back({std::move(working), std::move(archive), table.file_name});
+    } else {
+      steps.push_back({std::move(archive), std::move(working), table.file_name});
+    }
   }
   return steps;
 }

@@ -1,6 +1,7 @@
 // The numbered archive and restore of eight working tables: "+" or "-" and
 // one digit. Archive folder K of a database directory D is the text D + K + "\";
-// its working directory argument is D + "\".
+// its working directory argument is D + "\". Each place also names its alias
+// and folder number, which a PostgreSQL alias goes by (engine/table_archive.h).
 #pragma once
 
 #include <cstdint>
@@ -9,14 +10,15 @@
 #include <vector>
 
 #include "commands/directory_settings.h"
+#include "engine/table_archive.h"
 
 namespace dravel {
 
-// One replacement of the plan: the table `name` of `dest_dir` deleted and
-// copied anew from `source_dir`, as one unit (ReplaceTableFiles).
+// One replacement of the plan: the table `name` of `dest` deleted and
+// copied anew from `source`, as one unit (ReplaceTableFiles).
 struct TableStep {
-  std::string source_dir;
-  std::string dest_dir;
+  TablePlace source;
+  TablePlace dest;
   std::string name;
 };
 

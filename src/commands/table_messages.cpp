@@ -48,12 +48,13 @@ void DeleteTableFiles(const std::string& dir, const std::string& name) {
   }
 }
 
-void ReplaceTableFiles(const std::string& source_dir, const std::string& dest_dir, const std::string& name) {
-  const std::string source = JoinPath(source_dir, name);
-  const std::string dest = JoinPath(dest_dir, name);
-  TableFiles::OpenTable(dest_dir, name);  // the delete's open: a missing destination stops here
+void ReplaceTableFiles(TableArchive& archive, const TablePlace& source_place, const TablePlace& dest_place,
+                       const std::string& name) {
+  const std::string source = JoinPath(source_place.directory, name);
+  const std::string dest = JoinPath(dest_place.directory, name);
+  archive.OpenTable(dest_place, name);  // the delete's open: a missing destination stops here
   try {
-    TableFiles::ReplaceTable(source_dir, name, dest_dir, name);  // opens the source first
+    archive.ReplaceTable(source_place, dest_place, name);  // opens the source first
   } catch (const TableRefusedError& e) {
     ThrowRefused(e, source, dest);
   }

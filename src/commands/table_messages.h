@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/table_archive.h"
+
 namespace dravel {
 
 // A full path is the directory, "\" and the file name joined as they stand,
@@ -22,7 +24,9 @@ void DeleteTableFiles(const std::string& dir, const std::string& name);
 // errors of the two calls in their order: the destination must exist, then the
 // source. A destination that the engine refuses to remove raises the delete's
 // message, a refused copy the copy's; either way the destination keeps its
-// former table.
-void ReplaceTableFiles(const std::string& source_dir, const std::string& dest_dir, const std::string& name);
+// former table. The messages name the places' directories; `archive` finds
+// the tables (a directory's on SQLite, a schema's on PostgreSQL).
+void ReplaceTableFiles(TableArchive& archive, const TablePlace& source, const TablePlace& dest,
+                       const std::string& name);
 
 }  // namespace dravel

@@ -196,6 +196,41 @@ TEST_P(EngineCases, UnitsCommitTogetherAndANestedUnitRollsBackAlone) {
   EXPECT_EQ(Keys("SELECT * FROM T ORDER BY \"K\""), (std::vector<int>{1, 4}));
 }
 
+// The form of RASP2's rebuild: a live query deletes every row and appends
+// the new ones in one unit. Another session sees the former rows until the
+// commit, and a unit that fails halfway leaves them all.
+TEST_P(EngineCases, DeletingAndAppendingThroughALiveQueryInOneUnitIsAllOrNothing) {
+  session_.Execute("DB", "CREATE TABLE T (\"K\" INTEGER NOT NULL)");
+  for (int k : {1, 2, 3}) session_.Execute("DB", "INSERT INTO T VALUES (?)", {Variant::Integer(k)});
+  Session other;
+  auto other_keys = [&] {
+    Query q(other, "Other");
+    q.set_database_name("DB");
+    q.SetSqlText("SELECT * FROM T ORDER BY \"K\"");
+    q.Open();
+    std::vector<int> keys;
+    for (; !q.eof(); q.Next()) keys.push_back(q.value(0).integer());
+    return keys;
+  };
+  for (bool fail : {true, false}) {
+    SCOPED_TRACE(fail ? "failing" : "committed");
+    Session::Transaction unit(session_, "DB");
+    auto q = Make("SELECT * FROM T", /*live=*/true);
+    q->Open();
+    while (!q->eof()) q->Delete();
+    q->AppendRecord({Variant::Integer(7)});
+    EXPECT_EQ(other_keys(), (std::vector<int>{1, 2, 3}));
+    if (fail) {
+      EXPECT_THROW(q->AppendRecord({Variant()}), DatabaseError);
+      continue;  // the unit rolls back
+    }
+    q->AppendRecord({Variant::Integer(8)});
+    unit.Commit();
+    q->Close();
+  }
+  EXPECT_EQ(other_keys(), (std::vector<int>{7, 8}));
+}
+
 TEST_P(EngineCases, DeclaredFieldsBindByNameAndCheckTheirRange) {
   session_.Execute("DB", "CREATE TABLE T (\"P0\" BIGINT, \"P1\" VARCHAR(20))");
   session_.Execute("DB", "INSERT INTO T VALUES (7, 'seven')");

@@ -43,6 +43,12 @@ class TableMessagesTest : public ::testing::Test {
   fs::path Archive() const { return temp_.path() / "DB" / "1"; }
   // A directory argument as the archive command passes it: ending in "\".
   static std::string Arg(const fs::path& p) { return FromFsPath(p) + "\\"; }
+  // The archive's replacement of B0 from `src` into `dst`, SQLite's way
+  // (no alias of engine.conf: the directories hold the tables).
+  static void ReplaceOnSqlite(const std::string& src, const std::string& dst) {
+    TableArchive archive({});
+    ReplaceTableFiles(archive, {"DB", src, std::nullopt}, {"DB", dst, 1}, "B0.db");
+  }
 
   TempDir temp_{"dravel-table-messages"};
 };
@@ -98,7 +104,7 @@ TEST_F(TableMessagesTest, ReplaceWhoseDeleteIsRefusedRaisesTheDeleteMessage) {
   ASSERT_EQ(sqlite3_open((Archive() / kDatabaseFileName).c_str(), &holder), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  const std::string message = ErrorOf<DatabaseError>([&] { ReplaceTableFiles(src, dst, "B0.db"); });
+  const std::string message = ErrorOf<DatabaseError>([&] { ReplaceOnSqlite(src, dst); });
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   EXPECT_EQ(message, W1251("Удаляя ") + dst + "\\B0.db, BDE " + W1251("сгенерировал ошибку 'database is locked'"));
@@ -110,7 +116,7 @@ TEST_F(TableMessagesTest, ReplaceWhoseCopyIsRefusedRaisesTheCopyMessageAndKeepsT
   ExecOn(Archive(), "CREATE TABLE X (A INTEGER); CREATE INDEX clash_ix ON X (A)");
   const std::string before = TableState(Archive(), "B0");
   const std::string src = Arg(Db()), dst = Arg(Archive());
-  EXPECT_EQ(ErrorOf<DatabaseError>([&] { ReplaceTableFiles(src, dst, "B0.db"); }),
+  EXPECT_EQ(ErrorOf<DatabaseError>([&] { ReplaceOnSqlite(src, dst); }),
             W1251("При копировании ") + src + "\\B0.db" + W1251(" в ") + dst + "\\B0.db ," +
                 W1251("BDE сгенерировал ошибку 'index clash_ix already exists'"));
   EXPECT_EQ(TableState(Archive(), "B0"), before);
