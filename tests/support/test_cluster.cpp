@@ -52,4 +52,16 @@ std::vector<SqlRow> RunOnCluster(const std::string& sql, const std::string& data
   return rows;
 }
 
+ClusterLock::ClusterLock(long long key) : conn_(PQconnectdb(ClusterConninfo().c_str())) {
+  std::unique_ptr<PGconn, decltype(&PQfinish)> conn(conn_, &PQfinish);
+  if (PQstatus(conn_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn_));
+  const std::string sql = "SELECT pg_advisory_lock(" + std::to_string(key) + ")";
+  std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn_, sql.c_str()), &PQclear);
+  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) throw std::runtime_error(PQerrorMessage(conn_));
+  conn.release();
+}
+
+// Ending the session gives the lock back.
+ClusterLock::~ClusterLock() { PQfinish(conn_); }
+
 }  // namespace dravel::test_support
