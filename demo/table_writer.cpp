@@ -8,7 +8,8 @@ namespace dravel::demo {
 namespace {
 
 // The demo's declared types that PostgreSQL spells otherwise; the kinds stay
-// (docs/ENGINE.md: a Currency field binds to a Float column, a Memo to text).
+// (docs/ENGINE.md: a Currency field binds to a Float column, a Memo to text)
+// and the declared type is kept in the column's comment.
 std::string PostgresType(const std::string& declared) {
   if (declared.starts_with("MEMO")) return "TEXT";
   if (declared == "CURRENCY") return "DOUBLE PRECISION";
@@ -34,6 +35,13 @@ TableWriter::TableWriter(Session& session, std::string alias, std::string table,
   }
   session_.Execute(alias_, create + ")");
   insert_ += ")";
+  // The declared type goes into the column's comment, where the engine reads
+  // a memo's size and Currency (docs/ENGINE.md).
+  for (const Column& column : columns_) {
+    if (postgres && PostgresType(column.type) != column.type) {
+      session_.Execute(alias_, "COMMENT ON COLUMN " + table + "." + column.name + " IS '" + column.type + "'");
+    }
+  }
 }
 
 void TableWriter::Insert(const std::vector<Variant>& row) { session_.Execute(alias_, insert_, row, kinds_); }

@@ -263,10 +263,13 @@ const PgConnection::TableInfo& PgConnection::Table(unsigned int oid) {
     info.name = PQgetvalue(table.get(), 0, 1);
   }
   PgResult columns =
-      Exec("SELECT attnum, attname FROM pg_attribute WHERE attrelid = $1::oid AND attnum > 0 AND NOT attisdropped",
+      Exec("SELECT attnum, attname, col_description(attrelid, attnum) FROM pg_attribute "
+           "WHERE attrelid = $1::oid AND attnum > 0 AND NOT attisdropped",
            key);
   for (int r = 0; r < PQntuples(columns.get()); ++r) {
-    info.columns.emplace(std::atoi(PQgetvalue(columns.get(), r, 0)), PQgetvalue(columns.get(), r, 1));
+    const int attnum = std::atoi(PQgetvalue(columns.get(), r, 0));
+    info.columns.emplace(attnum, PQgetvalue(columns.get(), r, 1));
+    if (!PQgetisnull(columns.get(), r, 2)) info.comments.emplace(attnum, PQgetvalue(columns.get(), r, 2));
   }
   return tables_.emplace(oid, std::move(info)).first->second;
 }

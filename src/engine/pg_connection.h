@@ -101,11 +101,12 @@ class PgConnection : public StoreConnection {
   // Counts the cursors standing on the connection (Pinned).
   void CursorOpened() { ++open_cursors_; }
   void CursorClosed() { --open_cursors_; }
-  // "schema"."table" and the column names by number of a table (by oid).
+  // "schema"."table", the column names and comments by number of a table (by oid).
   struct TableInfo {
     std::string quoted_name;             // schema and table, each quoted where needed (UTF-8)
     std::string name;                    // the table's own name (UTF-8)
     std::map<int, std::string> columns;  // by attribute number (UTF-8)
+    std::map<int, std::string> comments;  // the columns' comments, where they have one (UTF-8)
   };
   const TableInfo& Table(unsigned int oid);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/column_types.h"
+#include "engine/field_binding.h"
 #include "engine/pg_text.h"
 #include "engine/pg_values.h"
 #include "engine/quote_identifier.h"
@@ -83,6 +85,25 @@ void PgCursor::Build(bool with_ctid, const StoreConnection::CursorOptions& optio
   }
 }
 
+namespace {
+
+// A table column's comment may give its declared type as SQLite keeps it
+// ("MEMO TEXT(15)", "CURRENCY"): a kind that PostgreSQL has no type of its
+// own for, and a memo's size, come from it when it falls in the group of the
+// column's own type (docs/ENGINE.md). Any other comment changes nothing.
+ColumnType WithDeclaredType(const ColumnType& type, const std::string& comment) {
+  const ColumnType declared = KindOfDeclaredType(comment);
+  switch (declared.kind) {
+    case FieldKind::kCurrency:
+    case FieldKind::kMemo:
+    case FieldKind::kFmtMemo:
+    case FieldKind::kGraphic: return SameKindGroup(declared.kind, type.kind) ? declared : type;
+    default: return type;
+  }
+}
+
+}  // namespace
+
 PgCursor::~PgCursor() { CloseCursorQuietly(); }
 
 void PgCursor::CloseCursorQuietly() noexcept {
@@ -123,6 +144,12 @@ void PgCursor::BuildFields(bool live) {
       if (found != info.columns.end()) {
         column_name = found->second;
         f.origin = OriginOf(info.name, column_name);
+      }
+      auto comment = info.comments.find(attnum);
+      if (comment != info.comments.end()) {
+        const ColumnType declared = WithDeclaredType(type, comment->second);
+        f.kind = declared.kind;
+        f.size = declared.size;
       }
     }
     f.read_only = !live || column_table == InvalidOid || f.kind == FieldKind::kAutoInc;

@@ -112,7 +112,8 @@ TEST_F(ClientFailuresOnServer, RefusedEditsAreExitCode4WithTheServersMessages) {
   const auto lines = LinesOf(run.out);
   // The first refusal undoes everything and ends the applying (--max-errors 0).
   ASSERT_EQ(lines.size(), 2u) << run.out;
-  EXPECT_EQ(lines[0], "refused: change 1 (P0=9, NAIM=Двойник, SOKR=Д): Update affected more than 1 record.");
+  EXPECT_EQ(lines[0], "refused: change 1 (" + AsStoreNames("P0=9, NAIM=") + "Двойник, " + AsStoreNames("SOKR=") +
+                         "Д): Update affected more than 1 record.");
   EXPECT_EQ(lines[1], "Provider1: nothing applied (1 of 2 changes refused; all undone)");
   EXPECT_THAT(run.err, HasSubstr("update: 1 change refused"));
   EXPECT_EQ(work_dir().Count("DB", "S1 WHERE SOKR = 'Д'"), 2);  // all undone

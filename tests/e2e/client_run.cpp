@@ -1,5 +1,6 @@
 #include "client_run.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -37,6 +38,13 @@ std::vector<std::string> LinesOf(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+std::string AsStoreNames(std::string names) {
+  if (test_support::OnPostgres()) {
+    for (char& c : names) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return names;
 }
 
 }  // namespace dravel::e2e

@@ -21,4 +21,10 @@ ClientRun RunClient(const std::vector<std::string>& args,
 // The lines of a text, without their line ends.
 std::vector<std::string> LinesOf(const std::string& text);
 
+// Field names of a result that no declared layout names, as the store gives
+// them: on PostgreSQL the demo's columns, made without quotes, are kept in
+// lower case ("P0,NAIM" comes as "p0,naim"; docs/ENGINE.md). Only ASCII
+// letters change.
+std::string AsStoreNames(std::string names);
+
 }  // namespace dravel::e2e

@@ -54,7 +54,8 @@ TEST_F(ServerLogTest, EachFailedCallIsOneLineWithTheErrorsText) {
   const Case cases[] = {
       {"a provider that does not exist", "Provider99", nullptr, R"(error="Provider not exported: Provider99")"},
       {"letter case counts", "provider1", nullptr, R"(error="Provider not exported: provider1")"},
-      {"an SQL text SQLite cannot run", "Provider1", "SELEC * FROM S1", R"(near \"SELEC\": syntax error")"},
+      {"an SQL text the store cannot run", "Provider1", "SELEC * FROM S1",
+       test_support::OnPostgres() ? R"(syntax error at or near \"SELEC\")" : R"(near \"SELEC\": syntax error")"},
       {"a declared field the query lacks", "ProviderFIN", "SELECT 1 AS X", "not found\""},
   };
   for (const Case& c : cases) {
@@ -95,7 +96,8 @@ TEST_F(ServerLogTest, WhatAClientSendsCannotSplitOrForgeALine) {
       {"P\r\n" + forged, nullptr, R"(provider="P\r\n2026-01-01T00:00:00.000Z event=call outcome=ok)"},
       {"P\" error=\"none", nullptr, R"(provider="P\" error=\"none")"},
       {"P\x1b[2K\x7f\tz", nullptr, R"(provider="P\x1b[2K\x7f\tz")"},
-      {"Provider1", "SELECT * FROM \"x\n2026-01-01T00:00:00.000Z event=call\"", R"(no such table: x\r\n2026-01-01T)"},
+      {"Provider1", "SELECT * FROM \"x\n2026-01-01T00:00:00.000Z event=call\"",
+       test_support::OnPostgres() ? R"(relation \"x\r\n2026-01-01T)" : R"(no such table: x\r\n2026-01-01T)"},
   };
   Client client(server());
   for (const Case& c : cases) {

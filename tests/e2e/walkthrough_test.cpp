@@ -31,7 +31,7 @@ TEST_F(Walkthrough, FromTheReadme) {
 
   // 2. A table of rows (--table: the output is no terminal here).
   EXPECT_EQ(Client({"fetch", "Provider1", "--table"}).out,
-            "P0 | NAIM                            | SOKR\n"
+            AsStoreNames("P0 | NAIM                            | SOKR\n") +
             "---+---------------------------------+-----\n"
             " 1 | Физико-математический факультет | ФМФ\n"
             " 2 | Экономический факультет         | ЭФ\n"
@@ -42,20 +42,20 @@ TEST_F(Walkthrough, FromTheReadme) {
   const auto students = LinesOf(
       Client({"fetch", "ProviderSTUDENT", "--fields", "FAM,IMA,GRUPPA", "--where", "GRUPPA=ПМ-11"}).out);
   ASSERT_GT(students.size(), 1u);
-  EXPECT_EQ(students[0], "FAM,IMA,GRUPPA");
+  EXPECT_EQ(students[0], AsStoreNames("FAM,IMA,GRUPPA"));
   for (std::size_t i = 1; i < students.size(); ++i) EXPECT_THAT(students[i], EndsWith(",ПМ-11"));
 
   // 3. An SQL text of our own, then CSV.
   EXPECT_EQ(Client({"sql", "Provider1", "SELECT P0, SOKR FROM S1 WHERE P0 >= 3 ORDER BY P0 DESC", "--", "fetch",
                     "Provider1"})
                 .out,
-            "P0,SOKR\n4,ГФ\n3,ФИ\n");
+            AsStoreNames("P0,SOKR\n") + "4,ГФ\n3,ФИ\n");
 
   // 4. Edit rows: change one, insert one, delete it again.
   EXPECT_EQ(Client({"update", "Provider1", "--where", "P0=2", "--set", "SOKR=ЭкФ", "--", "fetch", "Provider1",
                     "--where", "P0=2"})
                 .out,
-            "Provider1: 1 change applied\nP0,NAIM,SOKR\n2,Экономический факультет,ЭкФ\n");
+            "Provider1: 1 change applied\n" + AsStoreNames("P0,NAIM,SOKR\n") + "2,Экономический факультет,ЭкФ\n");
   EXPECT_EQ(work_dir().SqlValue("DB", "SELECT SOKR FROM S1 WHERE P0 = 2"), "ЭкФ");
   EXPECT_EQ(Client({"insert", "Provider1", "--set", "P0=5", "--set", "NAIM=Юридический факультет", "--set",
                     "SOKR=ЮФ"})
@@ -79,7 +79,7 @@ TEST_F(Walkthrough, FromTheReadme) {
   ASSERT_GT(rasp2_rows, 2);
   EXPECT_EQ(Client({"archive", "1"}).out, "archived into folder 1\n");
   EXPECT_EQ(Client({"rebuild", "1:101", "2:102", "--", "fetch", "ProvSTUDUSP", "--fields", "STUD,DISC"}).out,
-            "rebuilt with 2 rows\nSTUD,DISC\n1,101\n2,102\n");
+            "rebuilt with 2 rows\n" + AsStoreNames("STUD,DISC\n") + "1,101\n2,102\n");
   EXPECT_EQ(work_dir().Count("DBU", "RASP2"), 2);
   EXPECT_EQ(Client({"restore", "1"}).out, "restored from folder 1\n");
   EXPECT_EQ(work_dir().Count("DBU", "RASP2"), rasp2_rows);

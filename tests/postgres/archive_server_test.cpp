@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "pg_cluster_record.h"
+#include "test_cluster.h"
 #include "server_harness.h"
 #include "temp_dir.h"
 #include "wait_until.h"
@@ -115,7 +115,7 @@ class PostgresArchiveServer : public ::testing::Test {
     }
   }
 
-  std::string admin_ = PgClusterConninfo();
+  std::string admin_ = ClusterConninfo();
   TempDir dir_{"dravel-pg-archive"};
   std::vector<std::string> names_;
   std::unique_ptr<PgConn> db_, dbu_;

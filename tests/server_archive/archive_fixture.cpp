@@ -1,9 +1,22 @@
 #include "archive_fixture.h"
 
+#include "archive_folders.h"
+
 namespace dravel::test_support {
+
+TablePlace ArchiveTest::Place(const std::filesystem::path& db, const std::filesystem::path& dbu,
+                              const std::string& schema) {
+  if (!work_dir().postgres()) return {db, dbu, "", "", ""};
+  return {db, dbu, schema, work_dir().DatabaseName("DB"), work_dir().DatabaseName("DBU")};
+}
 
 void ArchiveTest::CopyFolderOne(const TablePlace& to) {
   const TablePlace one = Folder("1");
+  if (to.postgres()) {
+    CopyArchiveFolder(work_dir(), "1", to.schema.substr(ArchiveSchema("").size()));
+    ChangeTables(to);
+    return;
+  }
   namespace fs = std::filesystem;
   fs::create_directories(to.db);
   fs::create_directories(to.dbu);

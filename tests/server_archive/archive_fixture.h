@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "archive_folders.h"
 #include "archive_tables.h"
 #include "server_harness.h"
 
@@ -15,10 +16,13 @@ class ArchiveTest : public ServerTest {
  protected:
   explicit ArchiveTest(int b0_rows = kDemoB0Rows) : ServerTest(b0_rows) {}
 
-  TablePlace Working() { return {work_dir().DbDir(), work_dir().DbuDir()}; }
+  TablePlace Working() { return Place(work_dir().DbDir(), work_dir().DbuDir(), "public"); }
   // Archive folder `k` of the demo's settings (dir.txt lines ending in "/"):
-  // the subfolder k of each database folder.
-  TablePlace Folder(const std::string& k) { return {work_dir().DbDir() / k, work_dir().DbuDir() / k}; }
+  // the subfolder k of each database folder; on PostgreSQL the schema
+  // archive_k of each database.
+  TablePlace Folder(const std::string& k) {
+    return Place(work_dir().DbDir() / k, work_dir().DbuDir() / k, ArchiveSchema(k));
+  }
 
   // Makes `to` a copy of archive folder 1 (which the demo fills) and gives
   // its tables a state of their own.
@@ -35,6 +39,8 @@ class ArchiveTest : public ServerTest {
   void RestartWithDirTxt(const std::string& db_line, const std::string& dbu_line);
 
  private:
+  TablePlace Place(const std::filesystem::path& db, const std::filesystem::path& dbu, const std::string& schema);
+
   std::unique_ptr<Client> client_;
 };
 

@@ -109,7 +109,7 @@ TEST_F(ArchiveTest, RestoreStopsAtAMissingWorkingTable) {
   ChangeTables(Working());
   const States working = TableStates(Working());
   const States one = TableStates(Folder("1"));
-  ExecOn(work_dir().DbuDir(), "DROP TABLE U90");  // the fifth table
+  work_dir().Sql("DBU", "DROP TABLE U90");  // the fifth table
 
   EXPECT_TRUE(FailsOnServer([&] { Send("-1"); }));
 

@@ -8,6 +8,7 @@
 
 #include "engine/storage.h"
 #include "sqlite_handles.h"
+#include "test_cluster.h"
 
 namespace dravel::test_support {
 namespace {
@@ -61,7 +62,23 @@ std::string TableState(const std::filesystem::path& dir, const std::string& tabl
 
 std::vector<std::string> TableStates(const TablePlace& place) {
   std::vector<std::string> states;
-  for (const ArchivedTable& t : kArchivedTables) states.push_back(TableState(place.DirOf(t), t.name));
+  for (const ArchivedTable& t : kArchivedTables) {
+    if (!place.postgres()) {
+      states.push_back(TableState(place.DirOf(t), t.name));
+      continue;
+    }
+    const std::string& database = t.in_db ? place.db_name : place.dbu_name;
+    const std::string table = place.schema + "." + t.name;
+    if (RunOnCluster("SELECT to_regclass('" + table + "')", database).at(0).at(0) == std::nullopt) {
+      states.emplace_back("missing");
+      continue;
+    }
+    states.push_back(*RunOnCluster("SELECT count(*) || ' rows #' || coalesce(md5(string_agg(r::text, '|' ORDER BY "
+                                   "r::text)), '') FROM " + table + " r",
+                                   database)
+                          .at(0)
+                          .at(0));
+  }
   return states;
 }
 
@@ -84,7 +101,11 @@ std::string IntegrityOf(const std::filesystem::path& dir) {
 
 void ChangeTables(const TablePlace& place) {
   for (const ArchivedTable& t : kArchivedTables) {
-    ExecOn(place.DirOf(t), std::string("INSERT INTO \"") + t.name + "\" DEFAULT VALUES");
+    if (place.postgres()) {
+      RunOnCluster("INSERT INTO " + place.schema + "." + t.name + " DEFAULT VALUES", t.in_db ? place.db_name : place.dbu_name);
+    } else {
+      ExecOn(place.DirOf(t), std::string("INSERT INTO \"") + t.name + "\" DEFAULT VALUES");
+    }
   }
 }
 

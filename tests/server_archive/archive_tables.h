@@ -21,16 +21,22 @@ inline constexpr ArchivedTable kArchivedTables[] = {
 inline constexpr int kArchivedCount = 8;
 
 // A DB folder and a DBU folder: the working databases or an archive folder.
+// On PostgreSQL a place is a schema of each of the two databases ("public",
+// "archive_1", docs/ENGINE.md); the folders then only name it.
 struct TablePlace {
   std::filesystem::path db, dbu;
+  std::string schema = {};        // PostgreSQL only
+  std::string db_name = {}, dbu_name = {};  // PostgreSQL only: the databases in the test cluster
   const std::filesystem::path& DirOf(const ArchivedTable& t) const { return t.in_db ? db : dbu; }
+  bool postgres() const { return !schema.empty(); }
 };
 
 // "missing" when the directory has no database or the database no such
 // table, else "<rows> rows #<hash of every value in row order>". Creates
 // nothing.
 std::string TableState(const std::filesystem::path& dir, const std::string& table);
-// The states of the eight tables of `place`, in order.
+// The states of the eight tables of `place`, in order. On PostgreSQL:
+// "missing", or "<rows> rows #<md5 of the rows in the order of their text>".
 std::vector<std::string> TableStates(const TablePlace& place);
 
 // Runs one statement on the database of `dir` (which must exist). Throws

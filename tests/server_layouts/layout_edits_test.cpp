@@ -1,6 +1,8 @@
 // Edits sent back through the providers with declared fields: the columns
 // come from the declared origins ("B0.DB".P2, DB."B0.DB".W1), the table from
 // the query's text.
+#include <algorithm>
+
 #include "platform/cp1251.h"
 #include "server_harness.h"
 
@@ -19,6 +21,7 @@ TEST_F(LayoutEditsTest, EditsThroughAdHocProviderWriteTheColumnsOfBothOriginForm
   ASSERT_GE(before.rows.size(), 3u);
   ASSERT_EQ(before.Value(0, "P0"), Variant::Double(1));
   ASSERT_EQ(before.Value(1, "P0"), Variant::Double(2));
+  ASSERT_EQ(before.Value(2, "P0"), Variant::Double(3));
 
   const FieldValues changes = {{"P2", Variant::String(W1251("Пётр"))},           // "B0.DB".P2
                                {"P9", Variant::Date(k2024_02_29)},
@@ -45,12 +48,18 @@ TEST_F(LayoutEditsTest, EditsThroughAdHocProviderWriteTheColumnsOfBothOriginForm
   EXPECT_EQ(work_dir().SqlValue("DB", "SELECT P1 || '/' || W3 FROM B0 WHERE P0 = 1000"), "new/w3 of 1000");
 
   // And what a new fetch delivers: the edited row, the others as they were.
+  // Rows are found by P0: PostgreSQL reads an updated row in another place.
   const Fetched after = client.Fetch("AdHocProvider");
   ASSERT_EQ(after.rows.size(), before.rows.size());
+  const auto row_of = [&](double p0) {
+    const std::vector<Variant> keys = after.Column("P0");
+    const auto found = std::find(keys.begin(), keys.end(), Variant::Double(p0));
+    return found == keys.end() ? std::vector<Variant>{} : after.rows[static_cast<std::size_t>(found - keys.begin())];
+  };
   std::vector<Variant> edited = before.rows[0];
   for (const auto& [name, value] : changes) edited[before.Field(name)] = value;
-  EXPECT_EQ(after.rows[0], edited);
-  EXPECT_EQ(after.rows[1], before.rows[2]);
+  EXPECT_EQ(row_of(1), edited);
+  EXPECT_EQ(row_of(3), before.rows[2]);
 }
 
 TEST_F(LayoutEditsTest, EditsThroughProviderFinWriteIntegersCurrencyAndText) {

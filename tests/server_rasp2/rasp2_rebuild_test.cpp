@@ -16,10 +16,12 @@ using Rows = std::vector<std::string>;
 class Rasp2Test : public ServerTest {
  protected:
   // The table's rows in order, each as its values separated by blanks, "-"
-  // for null.
+  // for null. The order is the one a plain SELECT reads them in: the rowid on
+  // SQLite, the place in the table's pages (ctid) on PostgreSQL.
   Rows TableRows(const std::string& table = "RASP2") {
     Rows out;
-    for (const SqlRow& row : work_dir().Sql("DBU", "SELECT * FROM " + table + " ORDER BY rowid")) {
+    const std::string order = work_dir().postgres() ? " ORDER BY ctid" : " ORDER BY rowid";
+    for (const SqlRow& row : work_dir().Sql("DBU", "SELECT * FROM " + table + order)) {
       std::string line;
       for (const auto& value : row) line += (line.empty() ? "" : " ") + value.value_or("-");
       out.push_back(line);

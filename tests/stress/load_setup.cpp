@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "archive_folders.h"
 #include "database_files.h"
 #include "engine/storage.h"
 #include "load_plan.h"
@@ -12,6 +13,8 @@ namespace dravel::stress {
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::ArchiveSchema;
 
 constexpr const char* kArchiveFolders[] = {"1", "2"};
 
@@ -40,6 +43,14 @@ void AddOwnRows(const test_support::WorkDir& dir, int rows) {
 int StableRowCount(const test_support::WorkDir& dir, const PacketSource& source) {
   const long working = dir.Count(source.alias, source.table);
   for (const char* folder : kArchiveFolders) {
+    if (dir.postgres()) {
+      const std::string table = ArchiveSchema(folder) + "." + source.table;
+      if (dir.Sql(source.alias, "SELECT to_regclass('" + table + "')").at(0).at(0) &&
+          dir.Count(source.alias, table) != working) {
+        return -1;
+      }
+      continue;
+    }
     const fs::path file = AliasDir(dir, source.alias) / folder / kDatabaseFileName;
     if (!fs::exists(file)) continue;
     try {
@@ -57,9 +68,7 @@ LoadSetup PrepareLoad(const test_support::WorkDir& dir, const StressOptions& opt
   const int own_rows = options.clients * options.own_rows;
   AddOwnRows(dir, own_rows);
   dir.Sql(kSharedAlias, std::string("UPDATE ") + kSharedTable + " SET " + kSharedColumn + " = 'init' || P0");
-  for (const fs::path& alias_dir : {dir.DbDir(), dir.DbuDir()}) {
-    fs::copy(alias_dir / kArchiveFolders[0], alias_dir / kArchiveFolders[1], fs::copy_options::recursive);
-  }
+  test_support::CopyArchiveFolder(dir, kArchiveFolders[0], kArchiveFolders[1]);
 
   LoadSetup setup;
   for (const PacketSource& source : kPacketSources) setup.packet_rows.push_back(StableRowCount(dir, source));

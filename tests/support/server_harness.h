@@ -67,8 +67,9 @@ inline constexpr std::chrono::milliseconds kProcessPatience(60000);
 // store of ActiveTestEngine(). On SQLite the databases are DB/ and DBU/ with
 // their archive folders 1/; on PostgreSQL two databases of the directory's
 // own in the test cluster (unique names, so that tests run in parallel),
-// reached by the server as the shared least-privilege role "dravel", and
-// dropped at the end. Removed with everything in it at the end.
+// copies of the demo built once per cluster (docs/TESTING.md), reached by the
+// server as the shared least-privilege role "dravel", and dropped at the
+// end. Removed with everything in it at the end.
 // Building it sets and then forgets the engine's process-wide aliases (see
 // demo/demo_builder.h): a test that runs the engine in its own process loads
 // the aliases after making its WorkDir.

@@ -8,6 +8,11 @@
 #include <stdexcept>
 
 namespace dravel::test_support {
+namespace {
+
+constexpr Oid kBooleanType = 16;  // pg_type.oid of boolean
+
+}  // namespace
 
 std::string ClusterConninfo() {
   const char* record = std::getenv("DRAVEL_TEST_PG");
@@ -36,6 +41,8 @@ std::vector<SqlRow> RunOnCluster(const std::string& sql, const std::string& data
     for (int c = 0; c < PQnfields(result.get()); ++c) {
       if (PQgetisnull(result.get(), r, c)) {
         row.emplace_back();
+      } else if (PQftype(result.get(), c) == kBooleanType) {
+        row.emplace_back(*PQgetvalue(result.get(), r, c) == 't' ? "1" : "0");
       } else {
         row.emplace_back(std::string(PQgetvalue(result.get(), r, c),
                                      static_cast<std::size_t>(PQgetlength(result.get(), r, c))));
@@ -44,5 +51,17 @@ std::vector<SqlRow> RunOnCluster(const std::string& sql, const std::string& data
   }
   return rows;
 }
+
+ClusterLock::ClusterLock(long long key) : conn_(PQconnectdb(ClusterConninfo().c_str())) {
+  std::unique_ptr<PGconn, decltype(&PQfinish)> conn(conn_, &PQfinish);
+  if (PQstatus(conn_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn_));
+  const std::string sql = "SELECT pg_advisory_lock(" + std::to_string(key) + ")";
+  std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn_, sql.c_str()), &PQclear);
+  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) throw std::runtime_error(PQerrorMessage(conn_));
+  conn.release();
+}
+
+// Ending the session gives the lock back.
+ClusterLock::~ClusterLock() { PQfinish(conn_); }
 
 }  // namespace dravel::test_support

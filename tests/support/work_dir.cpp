@@ -31,6 +31,24 @@ std::string UniqueDatabasePrefix() {
   return "dravel_t" + std::to_string(getpid()) + "_" + std::to_string(++made);
 }
 
+constexpr char kServerRole[] = "dravel";  // the least-privilege role the server connects as
+
+// The demo with `b0_rows` rows in B0, built once per cluster into two template
+// databases (named by the returned prefix + "_db" and "_dbu") that every
+// working directory copies: a copy takes a fraction of a build. Test
+// processes running at once take turns under an advisory lock; a template is
+// marked as one only when whole, so a build that died is done again.
+std::string DemoTemplates(const std::string& admin, int b0_rows) {
+  const std::string prefix = "dravel_template_" + std::to_string(b0_rows);
+  ClusterLock lock(0x44726176);  // "Drav"
+  if (RunOnCluster("SELECT 1 FROM pg_database WHERE datname = '" + prefix + "_dbu' AND datistemplate").empty()) {
+    TempDir scratch("dravel-template");
+    demo::BuildPostgresDemo({admin, prefix + "_db", prefix + "_dbu", kServerRole}, scratch.path(), b0_rows);
+    RunOnCluster("ALTER DATABASE " + prefix + "_db IS_TEMPLATE true; ALTER DATABASE " + prefix + "_dbu IS_TEMPLATE true");
+  }
+  return prefix;
+}
+
 }  // namespace
 
 WorkDir::WorkDir(int b0_rows) : engine_(ActiveTestEngine()) {
@@ -38,11 +56,24 @@ WorkDir::WorkDir(int b0_rows) : engine_(ActiveTestEngine()) {
     demo::BuildDemo(path(), b0_rows);
     return;
   }
+  const std::string admin = ClusterConninfo();
   const std::string prefix = UniqueDatabasePrefix();
-  demo::PostgresDemo demo{ClusterConninfo(), prefix + "_db", prefix + "_dbu", "dravel"};
-  db_name_ = demo.db_name;
-  dbu_name_ = demo.dbu_name;
-  demo::BuildPostgresDemo(demo, path(), b0_rows);
+  db_name_ = prefix + "_db";
+  dbu_name_ = prefix + "_dbu";
+  const std::string templates = DemoTemplates(admin, b0_rows);
+  for (const auto& [database, from] : {std::pair{db_name_, templates + "_db"}, std::pair{dbu_name_, templates + "_dbu"}}) {
+    // Rights on a database itself are not copied with it (docs/OPERATIONS.md).
+    RunOnCluster("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
+    RunOnCluster("CREATE DATABASE " + database + " TEMPLATE " + from);
+    RunOnCluster("REVOKE ALL ON DATABASE " + database + " FROM PUBLIC; GRANT CONNECT ON DATABASE " + database +
+                 " TO " + kServerRole);
+  }
+  std::filesystem::create_directories(DbDir());
+  std::filesystem::create_directories(DbuDir());
+  demo::WriteWorkingTexts(
+      path(), {"# Database aliases of the engine: ALIAS=PostgreSQL connection string.",
+               "DB=" + PostgresLocationWith(admin, {{"dbname", db_name_}, {"user", kServerRole}}),
+               "DBU=" + PostgresLocationWith(admin, {{"dbname", dbu_name_}, {"user", kServerRole}})});
 }
 
 WorkDir::~WorkDir() {
