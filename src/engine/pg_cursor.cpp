@@ -13,6 +13,13 @@
 #include "platform/errors.h"
 
 namespace dravel {
+namespace {
+
+std::string FetchText(const std::string& cursor) {
+  return "FETCH FORWARD " + std::to_string(PgConnection::kPacketRows) + " FROM " + cursor;
+}
+
+}  // namespace
 
 std::unique_ptr<PgCursor> PgCursor::Open(PgConnection& connection, const std::string& utf8, const Params& params,
                                          const StoreConnection::CursorOptions& options) {
@@ -42,7 +49,7 @@ std::unique_ptr<PgCursor> PgCursor::Open(PgConnection& connection, const std::st
     if (own_unit) connection.Rollback();
     throw;
   }
-  PgResult first = connection.Exec("FETCH FORWARD " + std::to_string(PgConnection::kPacketRows) + " FROM " + name);
+  PgResult first = connection.Exec(FetchText(name));
   return std::unique_ptr<PgCursor>(new PgCursor(connection, name, std::move(first), simple.has_value(), options));
 }
 
@@ -65,6 +72,7 @@ PgCursor::PgCursor(PgConnection& connection, std::string cursor, PgResult first,
     for (size_t i = 0; i < sources_.size(); ++i) sources_[i].column = static_cast<int>(i);
   }
   row_.resize(fields_.size());
+  unread_.assign(fields_.size(), false);
   if (PQntuples(packet_.get()) == 0) {
     eof_ = true;
     CloseCursor();
@@ -137,16 +145,50 @@ std::optional<std::string_view> PgCursor::TextUtf8(int field) const {
   return Text(first_column_ + sources_[field].column);
 }
 
+bool PgCursor::TextIsValue(int field) const {
+  return IsTextKind(fields_[field].kind) && sources_[field].read == ValueRead::kAsField &&
+         !IsPgBinaryType(types_[first_column_ + sources_[field].column]);
+}
+
+// Reads at once only what may fail the row (an integer out of its declared
+// field's range); the rest waits for value() or row().
 void PgCursor::LoadRow() {
+  row_unread_ = false;
   for (size_t i = 0; i < fields_.size(); ++i) {
-    int col = first_column_ + sources_[i].column;
-    row_[i] = ReadPgBoundValue(Text(col), types_[col], fields_[i], sources_[i].read);
+    if (sources_[i].read == ValueRead::kAsField) {
+      unread_[i] = true;
+      row_unread_ = true;
+    } else {
+      int col = first_column_ + sources_[i].column;
+      row_[i] = ReadPgBoundValue(Text(col), types_[col], fields_[i], sources_[i].read);
+    }
   }
+}
+
+void PgCursor::LoadValue(size_t field) const {
+  int col = first_column_ + sources_[field].column;
+  row_[field] = ReadPgValue(Text(col), types_[col], fields_[field].kind);
+  unread_[field] = false;
+}
+
+const std::vector<Variant>& PgCursor::row() const {
+  if (row_unread_) {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (unread_[i]) LoadValue(i);
+    }
+    row_unread_ = false;
+  }
+  return row_;
+}
+
+const Variant& PgCursor::value(int field) const {
+  if (unread_[field]) LoadValue(static_cast<size_t>(field));
+  return row_[field];
 }
 
 void PgCursor::Fetch() {
   packet_.reset();
-  packet_ = connection_.Exec("FETCH FORWARD " + std::to_string(PgConnection::kPacketRows) + " FROM " + cursor_);
+  packet_ = connection_.Exec(FetchText(cursor_));
   row_in_packet_ = 0;
 }
 
@@ -165,6 +207,8 @@ void PgCursor::Next() {
     }
     if (!more || PQntuples(packet_.get()) == 0) {
       eof_ = true;
+      row_unread_ = false;  // past the last row: nothing left to read
+      unread_.assign(unread_.size(), false);
       CloseCursor();
       return;
     }

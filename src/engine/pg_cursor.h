@@ -26,8 +26,10 @@ class PgCursor : public StoreCursor {
   PgCursor& operator=(const PgCursor&) = delete;
 
   const std::vector<FieldDef>& fields() const override { return fields_; }
-  const std::vector<Variant>& row() const override { return row_; }
+  const std::vector<Variant>& row() const override;
+  const Variant& value(int field) const override;
   std::optional<std::string_view> TextUtf8(int field) const override;
+  bool TextIsValue(int field) const override;
   bool eof() const override { return eof_; }
   bool updatable() const override { return !table_.empty(); }
   void Next() override;
@@ -40,6 +42,7 @@ class PgCursor : public StoreCursor {
   void BuildFields(bool live);
   void Fetch();
   void LoadRow();
+  void LoadValue(size_t field) const;
   void CloseCursor();
   std::optional<std::string_view> Text(int col) const;
 
@@ -53,7 +56,11 @@ class PgCursor : public StoreCursor {
   std::vector<FieldDef> fields_;
   std::vector<FieldSource> sources_;
   std::vector<unsigned int> types_;  // the type of each result column
-  std::vector<Variant> row_;
+  // Values are converted when asked for: a fetch that takes texts as UTF-8
+  // never makes their Variants.
+  mutable std::vector<Variant> row_;
+  mutable std::vector<bool> unread_;  // per field: row_ not yet read for this row
+  mutable bool row_unread_ = false;   // some field is unread
   bool eof_ = false;
 };
 
