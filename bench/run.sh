@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark, in one command: builds the release binaries, makes the large
 # demo data, starts Dravel5 (offscreen), a PostgreSQL 15 server with the same
-# B0 and a bare omniORB echo server, all on loopback, then runs each
+# B0 and a bare omniORB echo server, all on loopback (for the postgres group
+# also a second Dravel5 whose databases are in that PostgreSQL), then runs each
 # comparison A (ours) against B (the reference) in alternating rounds and
 # writes the medians of the ratios A/B to bench/RESULTS.md. It also measures
 # four curves (fetch time against rows, the first packet against the table's
@@ -158,7 +159,6 @@ done
 note "starting PostgreSQL and loading B0"
 pg_start "$WORK/pg"
 pg_load_b0 "$SQLITE_B0" "$WORK/b0.csv"
-rm -f "$WORK/b0.csv"
 if wants curve-fetch curve-first; then
   note "making the tables of the curves in PostgreSQL"
   b0_sizes_pg "${CURVE_ROWS[@]}"
@@ -167,20 +167,26 @@ echo 'SELECT 1;' >"$WORK/select1.sql"
 if wants postgres; then
   # A second Dravel5 whose databases are in the bench's PostgreSQL, built by
   # the demo builder as the bench user (the cluster's administrator); the
-  # server connects as the demo's least-privilege role.
+  # server connects as the demo's least-privilege role. B0 gets the SQLite
+  # demo's rows by \copy (the builder writes row by row: minutes for 100,000).
   note "making the demo on PostgreSQL (B0: $ROWS rows) and starting a Dravel5 on it"
   PG_DEMO=$WORK/pgdemo
   start=$EPOCHREALTIME
   "$BUILD/demo/dravel-demo" --postgres "host=127.0.0.1 port=$PG_PORT user=bench dbname=postgres" \
-    --db-name dravel_db --dbu-name dravel_dbu --role dravel --b0-rows "$ROWS" "$PG_DEMO" >>"$LOG" 2>&1 ||
+    --db-name dravel_db --dbu-name dravel_dbu --role dravel --b0-rows 1 "$PG_DEMO" >>"$LOG" 2>&1 ||
     die "dravel-demo --postgres failed"
-  pg_sql -d dravel_db -c "VACUUM (FREEZE, ANALYZE) b0" >>"$LOG"
+  pg_sql -d dravel_db >>"$LOG" <<SQL
+TRUNCATE b0;
+\\copy b0 FROM '$WORK/b0.csv' WITH (FORMAT csv, HEADER, NULL '\\N')
+VACUUM (FREEZE, ANALYZE) b0;
+SQL
   note "  in $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }') s"
   start_dravel "$PG_DEMO"
   PG_SERVER_PID=$STARTED_PID
   PG_IOR=$PG_DEMO/Dravel5.ior
   wait_for_ior "$PG_IOR" "$PG_SERVER_PID"
 fi
+rm -f "$WORK/b0.csv"
 
 # ---- the commands compared ------------------------------------------------
 
