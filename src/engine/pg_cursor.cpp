@@ -71,8 +71,7 @@ PgCursor::PgCursor(PgConnection& connection, std::string cursor, PgResult first,
     sources_.resize(fields_.size());
     for (size_t i = 0; i < sources_.size(); ++i) sources_[i].column = static_cast<int>(i);
   }
-  row_.resize(fields_.size());
-  unread_.assign(fields_.size(), false);
+  row_.Resize(fields_.size());
   if (PQntuples(packet_.get()) == 0) {
     eof_ = true;
     CloseCursor();
@@ -153,37 +152,27 @@ bool PgCursor::TextIsValue(int field) const {
 // Reads at once only what may fail the row (an integer out of its declared
 // field's range); the rest waits for value() or row().
 void PgCursor::LoadRow() {
-  row_unread_ = false;
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (sources_[i].read == ValueRead::kAsField) {
-      unread_[i] = true;
-      row_unread_ = true;
+      row_.Defer(i);
     } else {
       int col = first_column_ + sources_[i].column;
-      row_[i] = ReadPgBoundValue(Text(col), types_[col], fields_[i], sources_[i].read);
+      row_.Set(i, ReadPgBoundValue(Text(col), types_[col], fields_[i], sources_[i].read));
     }
   }
 }
 
-void PgCursor::LoadValue(size_t field) const {
+Variant PgCursor::ReadValue(size_t field) const {
   int col = first_column_ + sources_[field].column;
-  row_[field] = ReadPgValue(Text(col), types_[col], fields_[field].kind);
-  unread_[field] = false;
+  return ReadPgValue(Text(col), types_[col], fields_[field].kind);
 }
 
 const std::vector<Variant>& PgCursor::row() const {
-  if (row_unread_) {
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      if (unread_[i]) LoadValue(i);
-    }
-    row_unread_ = false;
-  }
-  return row_;
+  return row_.All([this](size_t field) { return ReadValue(field); });
 }
 
 const Variant& PgCursor::value(int field) const {
-  if (unread_[field]) LoadValue(static_cast<size_t>(field));
-  return row_[field];
+  return row_.Get(static_cast<size_t>(field), [this](size_t f) { return ReadValue(f); });
 }
 
 void PgCursor::Fetch() {
@@ -207,8 +196,7 @@ void PgCursor::Next() {
     }
     if (!more || PQntuples(packet_.get()) == 0) {
       eof_ = true;
-      row_unread_ = false;  // past the last row: nothing left to read
-      unread_.assign(unread_.size(), false);
+      row_.Clear();
       CloseCursor();
       return;
     }

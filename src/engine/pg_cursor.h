@@ -13,6 +13,7 @@
 
 #include "engine/field_binding.h"
 #include "engine/pg_connection.h"
+#include "engine/row_values.h"
 #include "engine/store.h"
 
 namespace dravel {
@@ -42,7 +43,7 @@ class PgCursor : public StoreCursor {
   void BuildFields(bool live);
   void Fetch();
   void LoadRow();
-  void LoadValue(size_t field) const;
+  Variant ReadValue(size_t field) const;
   void CloseCursor();
   std::optional<std::string_view> Text(int col) const;
 
@@ -56,11 +57,7 @@ class PgCursor : public StoreCursor {
   std::vector<FieldDef> fields_;
   std::vector<FieldSource> sources_;
   std::vector<unsigned int> types_;  // the type of each result column
-  // Values are converted when asked for: a fetch that takes texts as UTF-8
-  // never makes their Variants.
-  mutable std::vector<Variant> row_;
-  mutable std::vector<bool> unread_;  // per field: row_ not yet read for this row
-  mutable bool row_unread_ = false;   // some field is unread
+  RowValues row_;
   bool eof_ = false;
 };
 
