@@ -24,6 +24,11 @@
 //       On N new server objects in turn: sets P's text to SQL, then times the
 //       first packet of ROWS rows (the query's opening included); prints the
 //       median in milliseconds.
+//   call_client edits   SERVER [--row K] [--seconds S] [--start-at UNIXMS]
+//       Edits on one server object: ProvWEDOM pointed at STUDENT's row K,
+//       that row fetched, its FAM changed to a new value and the delta
+//       applied; prints edits/s (each edit those three calls). Clients that
+//       run side by side edit rows of their own, so none conflicts.
 //
 // SERVER is the factory (IOR file or text), ECHO the echo server's; -ORB
 // options may follow anywhere. --tls-ca FILE makes every call go over TLS,
@@ -47,6 +52,8 @@
 #include "corba/wide_text.h"
 #include "echo.hh"
 #include "platform/cp1251.h"
+#include "provider/data_packet_reader.h"
+#include "provider/delta_packet.h"
 
 namespace dravel::bench {
 namespace {
@@ -63,6 +70,7 @@ struct Options {
   int count = 1000;
   int every = 100;
   int packet = 1000;
+  int row = 1;
   long pid = 0;
   bool fresh_orb = false;
   std::string tls_ca;
@@ -71,9 +79,9 @@ struct Options {
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: call_client calls|echo|connect|objects|memory|first SERVER [--call C] [--provider P] [--text SQL]\n"
+               "usage: call_client calls|echo|connect|objects|memory|first|edits SERVER [--call C] [--provider P] [--text SQL]\n"
                "         [--seconds S] [--start-at UNIXMS] [--clients N] [--fresh-orb] [--count N] [--every K]\n"
-               "         [--packet ROWS] [--pid PID] [--tls-ca FILE]\n"
+               "         [--packet ROWS] [--row K] [--pid PID] [--tls-ca FILE]\n"
                "         [-ORBx v]...\n");
   std::exit(2);
 }
@@ -109,6 +117,8 @@ Options Parse(int argc, char** argv) {
       o.every = std::atoi(value().c_str());
     } else if (arg == "--packet") {
       o.packet = std::atoi(value().c_str());
+    } else if (arg == "--row") {
+      o.row = std::atoi(value().c_str());
     } else if (arg == "--pid") {
       o.pid = std::atol(value().c_str());
     } else if (arg == "--tls-ca") {
@@ -328,6 +338,46 @@ double FirstPacket(const Options& o) {
   return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
+// Fetch, change, apply on the client's own row of STUDENT, as often as
+// the time allows.
+double Edits(const Options& o) {
+  BenchOrb orb = NewOrb(o);
+  Dravel5::IDravel_var object = NewServerObject(orb, o.server);
+  CORBA::WString_var provider = Wide("ProvWEDOM");
+  CORBA::WString_var no_text = Wide("");
+  CORBA::Any request;
+  corba::VariantToAny(Variant::String("SELECT * FROM STUDENT WHERE P0 = " + std::to_string(o.row)), request);
+  const std::string row_tag = std::to_string(o.row) + "-";
+  long sequence = 0;
+  auto edit = [&] {
+    CORBA::Any_var reply = object->AS_DataRequest(provider.in(), request);
+    CORBA::Any_var params, owner;
+    CORBA::Long records = 0;
+    CORBA::Any_var packet = object->AS_GetRecords(provider.in(), -1, records, 0, no_text.in(), params.out(),
+                                                  owner.out());
+    const Variant bytes = corba::AnyToVariant(packet.in());
+    DataPacket rows = ReadDataPacket(bytes.bytes());
+    if (rows.rows.size() != 1) throw std::runtime_error("no STUDENT row " + std::to_string(o.row));
+    DeltaChange change;
+    change.kind = ChangeKind::kModify;
+    change.old_values = rows.rows[0];
+    change.new_values.resize(rows.fields.size());
+    for (std::size_t i = 0; i < rows.fields.size(); ++i) {
+      if (rows.fields[i].name == "FAM") {
+        change.new_values[i] = Variant::String(row_tag + std::to_string(++sequence));
+      }
+    }
+    CORBA::Any delta;
+    corba::VariantToAny(Variant::Bytes(WriteDeltaPacket(DeltaPacket{rows.fields, {std::move(change)}})), delta);
+    CORBA::Long errors = 0;
+    CORBA::Any_var result = object->AS_ApplyUpdates(provider.in(), delta, 0, errors, owner.out());
+    if (errors != 0) throw std::runtime_error("an edit was refused: STUDENT row " + std::to_string(o.row));
+  };
+  for (int i = 0; i < 20; ++i) edit();  // connection, code sets, caches
+  WaitUntilUnixMs(o.start_at);
+  return CallRate(o.seconds, edit);
+}
+
 }  // namespace
 }  // namespace dravel::bench
 
@@ -349,6 +399,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (options.mode == "first") {
       figure = FirstPacket(options);
+    } else if (options.mode == "edits") {
+      figure = Edits(options);
     } else {
       Usage();
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark, in one command: builds the release binaries, makes the large
 # demo data, starts Dravel5 (offscreen), a PostgreSQL 15 server with the same
-# B0 and a bare omniORB echo server, all on loopback, then runs each
+# B0 and a bare omniORB echo server, all on loopback (for the postgres group
+# also a second Dravel5 whose databases are in that PostgreSQL), then runs each
 # comparison A (ours) against B (the reference) in alternating rounds and
 # writes the medians of the ratios A/B to bench/RESULTS.md. It also measures
 # four curves (fetch time against rows, the first packet against the table's
@@ -21,7 +22,7 @@
 #   DRAVEL_BENCH_RESULTS  where the results go (default bench/RESULTS.md)
 #   DRAVEL_BENCH_PLOTS    where the curves' data and pictures go (default bench/plots)
 #   DRAVEL_BENCH_ONLY     the groups to run, comma-separated (default all):
-#                         fetch calls clients connect tls servers memory micro (the
+#                         fetch calls clients connect tls servers postgres memory micro (the
 #                         tables), curve-fetch curve-first curve-clients
 #                         curve-memory; "table" and "curves" name each set
 #   DRAVEL_BENCH_CURVE_ROWS    table sizes of the row curves (default 1000 10000 100000 1000000)
@@ -52,6 +53,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/dravel-bench.XXXXXX")
 chmod 755 "$WORK"  # the database server's own user works inside it
 LOG=$WORK/bench.log
 SERVER_PID=
+PG_SERVER_PID=
 ECHO_PID=
 
 die() {
@@ -70,7 +72,7 @@ select_groups "$ONLY"
 stop_all() {
   local status=$? pid
   set +e
-  for pid in $SERVER_PID $ECHO_PID; do
+  for pid in $PG_SERVER_PID $SERVER_PID $ECHO_PID; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
@@ -114,16 +116,35 @@ note "making test certificates"
 CERTS=$WORK/certs
 "$ROOT/scripts/make-test-certs.sh" "$CERTS" localhost >>"$LOG"
 
+# start_dravel DIR [OPTION...]: starts Dravel5 (offscreen) in the working
+# directory DIR on a loopback port; sets STARTED_PID. Its IOR goes to
+# DIR/Dravel5.ior.
+start_dravel() {
+  local dir=$1
+  shift
+  (
+    cd "$dir"
+    ulimit -n "$(ulimit -Hn)"  # every object holds its database files open
+    QT_QPA_PLATFORM=offscreen exec "$BUILD/src/host/Dravel5" -ORBendPoint giop:tcp:127.0.0.1:0 "$@"
+  ) >>"$LOG" 2>&1 &
+  STARTED_PID=$!
+}
+
+# wait_for_ior FILE PID: until the server PID has written FILE.
+wait_for_ior() {
+  for _ in $(seq 300); do
+    [[ -s $1 ]] && return
+    kill -0 "$2" 2>/dev/null || die "Dravel5 ended at start"
+    sleep 0.1
+  done
+  die "Dravel5 wrote no IOR ($1)"
+}
+
 note "starting Dravel5"
 # Plain TCP and TLS side by side: the plain figures go over the first, the
 # TLS rows compare the two.
-(
-  cd "$DEMO"
-  ulimit -n "$(ulimit -Hn)"  # every object holds its database files open
-  QT_QPA_PLATFORM=offscreen exec "$BUILD/src/host/Dravel5" -ORBendPoint giop:tcp:127.0.0.1:0 \
-    -ORBendPoint giop:ssl:127.0.0.1:0 --tls-cert "$CERTS/server.pem" --tls-key "$CERTS/server.key"
-) >>"$LOG" 2>&1 &
-SERVER_PID=$!
+start_dravel "$DEMO" -ORBendPoint giop:ssl:127.0.0.1:0 --tls-cert "$CERTS/server.pem" --tls-key "$CERTS/server.key"
+SERVER_PID=$STARTED_PID
 IOR=$DEMO/Dravel5.ior
 
 note "starting the echo server"
@@ -131,17 +152,16 @@ ECHO_IOR=$WORK/echo.ior
 "$BUILD/bench/echo_server" "$ECHO_IOR" >>"$LOG" 2>&1 &
 ECHO_PID=$!
 
+wait_for_ior "$IOR" "$SERVER_PID"
 for _ in $(seq 300); do
-  [[ -s $IOR && -s $ECHO_IOR ]] && break
-  kill -0 "$SERVER_PID" 2>/dev/null || die "Dravel5 ended at start"
+  [[ -s $ECHO_IOR ]] && break
   sleep 0.1
 done
-[[ -s $IOR && -s $ECHO_IOR ]] || die "the servers wrote no IOR"
+[[ -s $ECHO_IOR ]] || die "the echo server wrote no IOR"
 
 note "starting PostgreSQL and loading B0"
 pg_start "$WORK/pg"
 pg_load_b0 "$SQLITE_B0" "$WORK/b0.csv"
-rm -f "$WORK/b0.csv"
 if wants curve-fetch curve-first; then
   note "making the tables of the curves in PostgreSQL"
   b0_sizes_pg "${CURVE_ROWS[@]}"
@@ -151,6 +171,29 @@ if wants servers; then
   note "starting two Dravel5 servers on one PostgreSQL database"
   servers_setup
 fi
+if wants postgres; then
+  # A second Dravel5 whose databases are in the bench's PostgreSQL, built by
+  # the demo builder as the bench user (the cluster's administrator); the
+  # server connects as the demo's least-privilege role. B0 gets the SQLite
+  # demo's rows by \copy (the builder writes row by row: minutes for 100,000).
+  note "making the demo on PostgreSQL (B0: $ROWS rows) and starting a Dravel5 on it"
+  PG_DEMO=$WORK/pgdemo
+  start=$EPOCHREALTIME
+  "$BUILD/demo/dravel-demo" --postgres "host=127.0.0.1 port=$PG_PORT user=bench dbname=postgres" \
+    --db-name dravel_db --dbu-name dravel_dbu --role dravel --b0-rows 1 "$PG_DEMO" >>"$LOG" 2>&1 ||
+    die "dravel-demo --postgres failed"
+  pg_sql -d dravel_db >>"$LOG" <<SQL
+TRUNCATE b0;
+\\copy b0 FROM '$WORK/b0.csv' WITH (FORMAT csv, HEADER, NULL '\\N')
+VACUUM (FREEZE, ANALYZE) b0;
+SQL
+  note "  in $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }') s"
+  start_dravel "$PG_DEMO"
+  PG_SERVER_PID=$STARTED_PID
+  PG_IOR=$PG_DEMO/Dravel5.ior
+  wait_for_ior "$PG_IOR" "$PG_SERVER_PID"
+fi
+rm -f "$WORK/b0.csv"
 
 # ---- the commands compared ------------------------------------------------
 
@@ -160,15 +203,21 @@ fetch_pg() {
   "$PSQL" -X -q -h 127.0.0.1 -p "$PG_PORT" -U bench -d bench -c "\\copy $1 TO '/dev/null' WITH (FORMAT csv)"
 }
 fetch_sqlite() { sqlite3 -csv "$SQLITE_B0" "SELECT * FROM B0"; }
+fetch_ours_pg() { "$CLIENT" --server "$PG_IOR" fetch AdHocProvider --csv; }
+fetch_pg_demo() {
+  "$PSQL" -X -q -h 127.0.0.1 -p "$PG_PORT" -U bench -d dravel_db -c "\\copy b0 TO '/dev/null' WITH (FORMAT csv)"
+}
 
-# N client processes of small calls that start measuring at the same
-# instant; prints the sum of their calls per second.
-calls_n() {
-  local n=$1 start_at pids=() outs=() i
+# clients_n N MODE [SERVER]: N call_client processes of MODE (calls, edits)
+# that start measuring at the same instant, client i on row i; prints the
+# sum of their rates.
+clients_n() {
+  local n=$1 mode=$2 server=${3:-$IOR} start_at pids=() outs=() i
   start_at=$(($(date +%s%3N) + 2000 + 100 * n))
   for i in $(seq "$n"); do
     outs+=("$WORK/calls.$i")
-    "$CALLS" calls "$IOR" --seconds "$RUN_SECONDS" --start-at "$start_at" >"$WORK/calls.$i" 2>>"$LOG" &
+    "$CALLS" "$mode" "$server" --row "$i" --seconds "$RUN_SECONDS" --start-at "$start_at" >"$WORK/calls.$i" \
+      2>>"$LOG" &
     pids+=($!)
   done
   for i in "${pids[@]}"; do wait "$i" || die "a call client failed"; done
@@ -194,7 +243,7 @@ b_calls() {
   tps=$(figure pgbench_tps "$WORK/select1.sql" -c 1 -M prepared -T "$RUN_SECONDS")
   echo_calls=$(figure "$CALLS" echo "$ECHO_IOR" --seconds "$RUN_SECONDS")
 }
-a_calls8() { calls8=$(calls_n 8); }
+a_calls8() { calls8=$(clients_n 8 calls); }
 b_calls8() { tps8=$(figure pgbench_tps "$WORK/select1.sql" -c 8 -j 2 -M prepared -T "$RUN_SECONDS"); }
 a_connect() {
   connect=$(figure "$CALLS" connect "$IOR" --clients "$CLIENTS")
@@ -215,6 +264,15 @@ b_tls() {
   connect_plain=$(figure "$CALLS" connect "$IOR" --clients "$((CLIENTS / 4))" --fresh-orb)
 }
 
+# Dravel5 on PostgreSQL against psql's \copy of the same table, and against
+# Dravel5 on SQLite: small calls, and 8 clients' edits of rows of their own.
+a_pg_fetch() { wall_and_cpu "$PG_SERVER_PID $PG_PID" fetch_ours_pg >"$WORK/t" && read -r f_opg c_opg <"$WORK/t"; }
+b_pg_fetch() { wall_and_cpu "$PG_PID" fetch_pg_demo >"$WORK/t" && read -r f_copy c_copy <"$WORK/t"; }
+a_pg_calls() { calls_opg=$(figure "$CALLS" calls "$PG_IOR" --seconds "$RUN_SECONDS"); }
+b_pg_calls() { calls_osq=$(figure "$CALLS" calls "$IOR" --seconds "$RUN_SECONDS"); }
+a_pg_edits() { edits_opg=$(clients_n 8 edits "$PG_IOR"); }
+b_pg_edits() { edits_osq=$(clients_n 8 edits "$IOR"); }
+
 # Runs the A and the B of one comparison one right after the other: A first
 # in odd rounds, B first in even ones, so that a drifting machine favours
 # neither side.
@@ -226,6 +284,10 @@ both() {
 
 note "warming up"
 wall_seconds fetch_ours >/dev/null
+if wants postgres; then
+  wall_seconds fetch_ours_pg >/dev/null
+  wall_seconds fetch_pg_demo >/dev/null
+fi
 if wants fetch; then
   wall_seconds fetch_pg b0 >/dev/null
   wall_seconds fetch_pg b0_tuned >/dev/null
@@ -233,9 +295,10 @@ if wants fetch; then
 fi
 
 declare -a A_CALLS A_CONNECT R_FETCH_PG R_FETCH_SQLITE R_FETCH_CPU_PG R_FETCH_CPU_SQLITE R_TUNED R_PG_SQLITE \
-  R_CALLS_PG R_CALLS_ECHO R_CALLS8 R_CONNECT R_CONNECT_FRESH R_TLS_FETCH R_TLS_CALLS R_TLS_CONNECT
+  R_CALLS_PG R_CALLS_ECHO R_CALLS8 R_CONNECT R_CONNECT_FRESH R_TLS_FETCH R_TLS_CALLS R_TLS_CONNECT \
+  R_PG_FETCH R_PG_FETCH_CPU R_PG_CALLS R_PG_EDITS
 TABLE_ROUNDS=$ROUNDS
-wants fetch calls clients connect tls servers || TABLE_ROUNDS=0
+wants fetch calls clients connect tls servers postgres || TABLE_ROUNDS=0
 for round in $(seq "$TABLE_ROUNDS"); do
   note "round $round of $ROUNDS"
   if wants fetch; then
@@ -280,6 +343,17 @@ for round in $(seq "$TABLE_ROUNDS"); do
   fi
   if wants servers; then
     servers_round
+  fi
+  if wants postgres; then
+    both a_pg_fetch b_pg_fetch
+    R_PG_FETCH+=("$(ratio "$f_opg" "$f_copy")")
+    R_PG_FETCH_CPU+=("$(ratio "$c_opg" "$c_copy")")
+    both a_pg_calls b_pg_calls
+    R_PG_CALLS+=("$(ratio "$calls_opg" "$calls_osq")")
+    both a_pg_edits b_pg_edits
+    R_PG_EDITS+=("$(ratio "$edits_opg" "$edits_osq")")
+    note "  on PostgreSQL: fetch/\\copy ${R_PG_FETCH[-1]} (cpu ${R_PG_FETCH_CPU[-1]})," \
+      "calls/SQLite ${R_PG_CALLS[-1]} ($calls_opg/s), 8 clients' edits/SQLite ${R_PG_EDITS[-1]} ($edits_opg/s)"
   fi
 done
 
@@ -400,12 +474,12 @@ if wants "${TABLE_GROUPS[@]}"; then
   {
     machine_line
     echo
-    if wants fetch calls clients connect tls; then
+    if wants fetch calls clients connect tls postgres; then
       echo "B0: $ROWS rows of 111 fields. $ROUNDS rounds, A and B alternating; each figure is the median of the"
       echo "rounds' ratios A/B (times: lower is better for A; rates: higher is better for A)."
     fi
     echo "Produced by \`bench/run.sh\`; see bench/README.md.$([[ $ONLY == all ]] || echo " Groups run: $ONLY.")"
-    if wants fetch calls clients connect tls; then
+    if wants fetch calls clients connect tls postgres; then
       echo
       echo "| What | A (ours) | B (reference) | A/B median | target | holds | ratios per round |"
       echo "|---|---|---|---|---|---|---|"
@@ -439,6 +513,16 @@ if wants "${TABLE_GROUPS[@]}"; then
     fi
     if wants servers; then
       servers_results
+    fi
+    if wants postgres; then
+      row "Fetch all of B0 to CSV on /dev/null, time" "Dravel5 on PostgreSQL: dravel-client fetch --csv" \
+        "psql \`\\copy\` of the same table to CSV" "${R_PG_FETCH[@]}" "<=" 1.2
+      row "same, CPU time of client and servers" "same, with PostgreSQL's" "psql and PostgreSQL" \
+        "${R_PG_FETCH_CPU[@]}" "<=" -
+      row "Small calls, one client, calls/s" "AS_DataRequest on Provider1, Dravel5 on PostgreSQL" \
+        "same, Dravel5 on SQLite" "${R_PG_CALLS[@]}" ">=" -
+      row "Edits, 8 clients, edits/s in total" "fetch, change and apply a row of their own, on PostgreSQL" \
+        "same, on SQLite" "${R_PG_EDITS[@]}" ">=" -
     fi
     if wants memory; then
       echo

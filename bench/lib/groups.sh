@@ -1,7 +1,7 @@
 # Which parts of bench/run.sh run (sourced): DRAVEL_BENCH_ONLY names groups,
 # comma-separated; "table" and "curves" stand for their sets, "all" for both.
 
-TABLE_GROUPS=(fetch calls clients connect tls servers memory micro)
+TABLE_GROUPS=(fetch calls clients connect tls servers postgres memory micro)
 CURVE_GROUPS=(curve-fetch curve-first curve-clients curve-memory)
 declare -A SELECTED
 

@@ -36,19 +36,46 @@ tree_cpu_seconds() {
   awk -v t="$ticks" -v hz="$CLK_TCK" 'BEGIN { printf "%.3f", t / hz }'
 }
 
+# The CPU seconds of tree_cpu_seconds summed over the processes named in a
+# space-separated list (0: none).
+servers_cpu_seconds() {
+  local pid total=0
+  for pid in $1; do
+    [[ $pid == 0 ]] && continue
+    total=$(awk -v a="$total" -v b="$(tree_cpu_seconds "$pid")" 'BEGIN { printf "%.3f", a + b }')
+  done
+  echo "$total"
+}
+
+# The number of live children of the processes in a space-separated list.
+child_count() {
+  local pid n=0
+  for pid in $1; do
+    [[ $pid == 0 ]] && continue
+    n=$((n + $(ps -o pid= --ppid "$pid" | wc -l)))
+  done
+  echo "$n"
+}
+
 # Runs a command like wall_seconds and also reports the CPU seconds it took,
-# with those of the server process `server_pid` (0: none) in that time:
-# prints "WALL CPU".
+# with those of the server processes `server_pids` (a space-separated list;
+# 0: none) in that time: prints "WALL CPU".
 wall_and_cpu() {
-  local server_pid=$1
+  local server_pids=$1
   shift
-  local before=0 after=0 times
-  [[ $server_pid != 0 ]] && before=$(tree_cpu_seconds "$server_pid")
+  local before after times children
+  before=$(servers_cpu_seconds "$server_pids")
+  children=$(child_count "$server_pids")
   local start=$EPOCHREALTIME
   times=$( { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>>"$LOG"; } 2>&1 ) || die "failed: $*"
   local end=$EPOCHREALTIME
-  sleep 0.05  # lets a database server reap the backend that served the call
-  [[ $server_pid != 0 ]] && after=$(tree_cpu_seconds "$server_pid")
+  # A database server's backend that served the call counts once reaped:
+  # wait (up to 2 s) until the servers have no more children than before.
+  for _ in $(seq 40); do
+    (($(child_count "$server_pids") <= children)) && break
+    sleep 0.05
+  done
+  after=$(servers_cpu_seconds "$server_pids")
   awk -v a="$start" -v b="$end" -v t="$times" -v s0="$before" -v s1="$after" \
     'BEGIN { n = split(t, l, "\n"); split(l[n], u, " "); printf "%.4f %.3f\n", b - a, u[1] + u[2] + s1 - s0 }'
 }

@@ -199,8 +199,7 @@ Cursor::Cursor(Connection& connection, StatementPtr stmt, const WithRowId* with_
     sources_.resize(fields_.size());
     for (size_t i = 0; i < sources_.size(); ++i) sources_[i].column = static_cast<int>(i);
   }
-  row_.resize(fields_.size());
-  unread_.assign(fields_.size(), false);
+  row_.Resize(fields_.size());
   if (rc == SQLITE_ROW) {
     LoadRow();
   } else {
@@ -275,36 +274,26 @@ void Cursor::BindDeclared(const std::vector<FieldDef>& declared) {
 void Cursor::LoadRow() {
   sqlite3_stmt* stmt = stmt_.get();
   if (first_column_ == 1) rowid_ = sqlite3_column_int64(stmt, 0);
-  row_unread_ = false;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const FieldSource& source = sources_[i];
     if (source.read == ValueRead::kAsField) {
-      unread_[i] = true;
-      row_unread_ = true;
+      row_.Defer(i);
     } else {
-      row_[i] = ReadBoundValue(stmt, first_column_ + source.column, fields_[i], source.read);
+      row_.Set(i, ReadBoundValue(stmt, first_column_ + source.column, fields_[i], source.read));
     }
   }
 }
 
-void Cursor::LoadValue(size_t field) const {
-  row_[field] = ReadColumn(stmt_.get(), first_column_ + sources_[field].column, fields_[field].kind);
-  unread_[field] = false;
+Variant Cursor::ReadValue(size_t field) const {
+  return ReadColumn(stmt_.get(), first_column_ + sources_[field].column, fields_[field].kind);
 }
 
 const std::vector<Variant>& Cursor::row() const {
-  if (row_unread_) {
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      if (unread_[i]) LoadValue(i);
-    }
-    row_unread_ = false;
-  }
-  return row_;
+  return row_.All([this](size_t field) { return ReadValue(field); });
 }
 
 const Variant& Cursor::value(int field) const {
-  if (unread_[field]) LoadValue(static_cast<size_t>(field));
-  return row_[field];
+  return row_.Get(static_cast<size_t>(field), [this](size_t f) { return ReadValue(f); });
 }
 
 void Cursor::Step() {
@@ -314,8 +303,7 @@ void Cursor::Step() {
     return;
   }
   eof_ = true;
-  row_unread_ = false;  // past the last row: nothing left to read
-  unread_.assign(unread_.size(), false);
+  row_.Clear();
   if (rc != SQLITE_DONE) connection_.ThrowError();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/field_binding.h"
 #include "engine/field_def.h"
 #include "engine/params.h"
+#include "engine/row_values.h"
 #include "engine/store.h"
 #include "platform/variant.h"
 
@@ -73,7 +74,7 @@ class Cursor : public StoreCursor {
   void BindDeclared(const std::vector<FieldDef>& declared);
   void Step();
   void LoadRow();
-  void LoadValue(size_t field) const;
+  Variant ReadValue(size_t field) const;
 
   Connection& connection_;
   StatementPtr stmt_;
@@ -84,11 +85,8 @@ class Cursor : public StoreCursor {
   std::vector<FieldDef> fields_;
   std::vector<FieldSource> sources_;  // the result column of each field, fixed at open
   // Values read as their field's kind cannot fail and are read when first
-  // asked for (a packet writer takes most texts straight from the column);
-  // the others are read, and checked, as the cursor steps.
-  mutable std::vector<Variant> row_;
-  mutable std::vector<bool> unread_;  // per field: row_ not yet read for this row
-  mutable bool row_unread_ = false;   // some field is unread
+  // asked for; the others are read, and checked, as the cursor steps.
+  RowValues row_;
   std::int64_t rowid_ = 0;
   bool eof_ = false;
 };

@@ -15,6 +15,13 @@
 #include "platform/errors.h"
 
 namespace dravel {
+namespace {
+
+std::string FetchText(const std::string& cursor) {
+  return "FETCH FORWARD " + std::to_string(PgConnection::kPacketRows) + " FROM " + cursor;
+}
+
+}  // namespace
 
 std::unique_ptr<PgCursor> PgCursor::Open(PgConnection& connection, const std::string& utf8, const Params& params,
                                          const StoreConnection::CursorOptions& options) {
@@ -44,7 +51,7 @@ std::unique_ptr<PgCursor> PgCursor::Open(PgConnection& connection, const std::st
     if (own_unit) connection.Rollback();
     throw;
   }
-  PgResult first = connection.Exec("FETCH FORWARD " + std::to_string(PgConnection::kPacketRows) + " FROM " + name);
+  PgResult first = connection.Exec(FetchText(name));
   return std::unique_ptr<PgCursor>(new PgCursor(connection, name, std::move(first), simple.has_value(), options));
 }
 
@@ -76,7 +83,7 @@ void PgCursor::Build(bool with_ctid, const StoreConnection::CursorOptions& optio
     sources_.resize(fields_.size());
     for (size_t i = 0; i < sources_.size(); ++i) sources_[i].column = static_cast<int>(i);
   }
-  row_.resize(fields_.size());
+  row_.Resize(fields_.size());
   if (PQntuples(packet_.get()) == 0) {
     eof_ = true;
     CloseCursor();
@@ -177,16 +184,40 @@ std::optional<std::string_view> PgCursor::TextUtf8(int field) const {
   return Text(first_column_ + sources_[field].column);
 }
 
+bool PgCursor::TextIsValue(int field) const {
+  return IsTextKind(fields_[field].kind) && sources_[field].read == ValueRead::kAsField &&
+         !IsPgBinaryType(types_[first_column_ + sources_[field].column]);
+}
+
+// Reads at once only what may fail the row (an integer out of its declared
+// field's range); the rest waits for value() or row().
 void PgCursor::LoadRow() {
   for (size_t i = 0; i < fields_.size(); ++i) {
-    int col = first_column_ + sources_[i].column;
-    row_[i] = ReadPgBoundValue(Text(col), types_[col], fields_[i], sources_[i].read);
+    if (sources_[i].read == ValueRead::kAsField) {
+      row_.Defer(i);
+    } else {
+      int col = first_column_ + sources_[i].column;
+      row_.Set(i, ReadPgBoundValue(Text(col), types_[col], fields_[i], sources_[i].read));
+    }
   }
+}
+
+Variant PgCursor::ReadValue(size_t field) const {
+  int col = first_column_ + sources_[field].column;
+  return ReadPgValue(Text(col), types_[col], fields_[field].kind);
+}
+
+const std::vector<Variant>& PgCursor::row() const {
+  return row_.All([this](size_t field) { return ReadValue(field); });
+}
+
+const Variant& PgCursor::value(int field) const {
+  return row_.Get(static_cast<size_t>(field), [this](size_t f) { return ReadValue(f); });
 }
 
 void PgCursor::Fetch() {
   packet_.reset();
-  packet_ = connection_.Exec("FETCH FORWARD " + std::to_string(PgConnection::kPacketRows) + " FROM " + cursor_);
+  packet_ = connection_.Exec(FetchText(cursor_));
   row_in_packet_ = 0;
 }
 
@@ -205,6 +236,7 @@ void PgCursor::Next() {
     }
     if (!more || PQntuples(packet_.get()) == 0) {
       eof_ = true;
+      row_.Clear();
       CloseCursor();
       return;
     }

@@ -13,6 +13,7 @@
 
 #include "engine/field_binding.h"
 #include "engine/pg_connection.h"
+#include "engine/row_values.h"
 #include "engine/store.h"
 
 namespace dravel {
@@ -26,8 +27,10 @@ class PgCursor : public StoreCursor {
   PgCursor& operator=(const PgCursor&) = delete;
 
   const std::vector<FieldDef>& fields() const override { return fields_; }
-  const std::vector<Variant>& row() const override { return row_; }
+  const std::vector<Variant>& row() const override;
+  const Variant& value(int field) const override;
   std::optional<std::string_view> TextUtf8(int field) const override;
+  bool TextIsValue(int field) const override;
   bool eof() const override { return eof_; }
   bool updatable() const override { return !table_.empty(); }
   void Next() override;
@@ -41,6 +44,7 @@ class PgCursor : public StoreCursor {
   void BuildFields(bool live);
   void Fetch();
   void LoadRow();
+  Variant ReadValue(size_t field) const;
   void CloseCursor();
   void CloseCursorQuietly() noexcept;
   std::optional<std::string_view> Text(int col) const;
@@ -55,7 +59,7 @@ class PgCursor : public StoreCursor {
   std::vector<FieldDef> fields_;
   std::vector<FieldSource> sources_;
   std::vector<unsigned int> types_;  // the type of each result column
-  std::vector<Variant> row_;
+  RowValues row_;
   bool eof_ = false;
 };
 

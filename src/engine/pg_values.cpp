@@ -39,7 +39,10 @@ enum : PgOid {
 constexpr int kLengthWord = 4;
 
 double ToDouble(std::string_view text) {
-  std::string copy(text);  // strtod reads "Infinity" and "NaN" as PostgreSQL writes them
+  double v = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (error == std::errc() && end == text.data() + text.size()) return v;
+  std::string copy(text);  // what from_chars leaves, as strtod reads it
   return std::strtod(copy.c_str(), nullptr);
 }
 
@@ -123,6 +126,8 @@ ColumnType KindOfPgType(PgOid oid, int typmod, bool from_table) {
     default: return {FieldKind::kString, 255};
   }
 }
+
+bool IsPgBinaryType(PgOid oid) { return oid == kBytea; }
 
 Variant ReadPgValue(std::optional<std::string_view> text, PgOid oid, FieldKind kind) {
   if (!text) return Variant::Null();

@@ -31,6 +31,10 @@ using PgOid = unsigned int;
 // `from_table`: the column is a table's (text is then Memo).
 ColumnType KindOfPgType(PgOid oid, int typmod, bool from_table);
 
+// Whether a column of the type comes as bytea's hex text rather than as the
+// value's own text.
+bool IsPgBinaryType(PgOid oid);
+
 // The value of a field of `kind` from the text form `text` of a column of
 // type `oid`. Nullopt text is NULL.
 Variant ReadPgValue(std::optional<std::string_view> text, PgOid oid, FieldKind kind);

@@ -108,6 +108,46 @@ TEST_P(EngineCases, ValuesRoundTripForEveryKind) {
   EXPECT_TRUE(q->eof());
 }
 
+// The fetch writes a text that is its value (TextIsValue) from its UTF-8
+// bytes: those must be the value's, on either store; blobs, numbers and a
+// blob read as a memo are not such texts.
+TEST_P(EngineCases, TextsThatAreTheirValuesGiveTheSameTextAsUtf8) {
+  session_.Execute("DB", "CREATE TABLE T (\"K\" INTEGER, \"P1\" VARCHAR(30), \"M\" TEXT, \"G\" " + BlobType() +
+                             ", \"X\" FLOAT)");
+  const std::vector<std::vector<Variant>> rows = {
+      {Variant::Integer(1), Variant::String(W1251("Ёлка & «кавычки» <№5>")),
+       Variant::String(W1251("Строка\r\nвторая \"в кавычках\"")), Variant::Bytes({'a', 0, 0xFF}),
+       Variant::Double(0.1)},
+      {Variant::Integer(2), Variant::String(""), Variant::Null(), Variant::Null(), Variant::Null()},
+  };
+  for (const auto& row : rows) {
+    session_.Execute("DB", "INSERT INTO T VALUES (?,?,?,?,?)", row,
+                     {FieldKind::kInteger, FieldKind::kString, FieldKind::kMemo, FieldKind::kBlob, FieldKind::kFloat});
+  }
+  auto q = Make("SELECT * FROM T ORDER BY \"K\"");
+  q->Open();
+  EXPECT_EQ((std::vector<bool>{q->TextIsValue(0), q->TextIsValue(1), q->TextIsValue(2), q->TextIsValue(3),
+                               q->TextIsValue(4)}),
+            (std::vector<bool>{false, true, true, false, false}));
+  for (const auto& expected : rows) {
+    ASSERT_FALSE(q->eof());
+    for (int i : {1, 2}) {
+      SCOPED_TRACE(q->fields()[i].name);
+      std::optional<std::string_view> utf8 = q->TextUtf8(i);
+      EXPECT_EQ(utf8 ? Variant::String(Utf8ToCp1251(*utf8)) : Variant::Null(), expected[i]);
+      EXPECT_EQ(q->value(i), expected[i]);
+    }
+    EXPECT_EQ(q->row(), expected);
+    q->Next();
+  }
+  EXPECT_TRUE(q->eof());
+  // A memo declared over a blob column reads the bytes as its text: no UTF-8 of it stands for the value.
+  q->Close();
+  q->SetDeclaredFields({{"G", FieldKind::kMemo, 0, false, ""}});
+  q->Open();
+  EXPECT_FALSE(q->TextIsValue(0));
+}
+
 TEST_P(EngineCases, ErrorsCarryTheQueryNameAndTheEnginesText) {
   session_.Execute("DB", "CREATE TABLE T (\"K\" INTEGER)");
   struct Case {
