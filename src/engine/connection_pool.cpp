@@ -139,6 +139,17 @@ void ConnectionPool::GiveBack(std::unique_ptr<StoreConnection> connection) noexc
   returned_.notify_one();
 }
 
+void ConnectionPool::CloseIdle() noexcept {
+  std::vector<std::unique_ptr<StoreConnection>> closing;
+  {
+    std::scoped_lock lock(mu_);
+    closing.swap(idle_);
+    open_ -= static_cast<int>(closing.size());
+  }
+  closing.clear();  // closed outside the lock
+  returned_.notify_all();
+}
+
 void ConnectionPool::TimedOut() {
   ServerCounters().pool_timeouts.Add(alias_, 1);
   const std::string seconds = Seconds(limits_.wait);
@@ -160,6 +171,12 @@ ConnectionPool& PoolFor(std::string_view alias, std::string_view location) {
     found = pools.by_key.emplace(std::move(key), std::move(pool)).first;
   }
   return *found->second;
+}
+
+void CloseIdlePooledConnections() noexcept {
+  Pools& pools = ThePools();
+  std::scoped_lock lock(pools.mu);
+  for (auto& [key, pool] : pools.by_key) pool->CloseIdle();
 }
 
 }  // namespace dravel

@@ -40,6 +40,9 @@ class ConnectionPool {
   // Takes `connection` back: ready for the next borrower, or closed.
   void GiveBack(std::unique_ptr<StoreConnection> connection) noexcept;
 
+  // Closes the idle connections (the lent ones come back as usual).
+  void CloseIdle() noexcept;
+
   const std::string& alias() const { return alias_; }
   int size() const { return limits_.size; }
 
@@ -58,5 +61,11 @@ class ConnectionPool {
 // The process's pool for `alias` at `location`, made at first use with the
 // limits then in force. Pools live until the process ends.
 ConnectionPool& PoolFor(std::string_view alias, std::string_view location);
+
+// Closes the idle connections of every pool: when the aliases are forgotten
+// (EngineConfig::Reset), so that nothing of the process stays connected to a
+// database it no longer names (a database cannot be dropped, or copied as a
+// template, while a connection to it is open).
+void CloseIdlePooledConnections() noexcept;
 
 }  // namespace dravel

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/connection_pool.h"
 #include "engine/names.h"
 #include "engine/storage.h"
 #include "platform/errors.h"
@@ -86,9 +87,12 @@ void EngineConfig::SetAliases(const std::vector<Alias>& aliases) {
 }
 
 void EngineConfig::Reset() {
-  State& state = GetState();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.aliases.reset();
+  {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.aliases.reset();
+  }
+  CloseIdlePooledConnections();
 }
 
 std::vector<EngineConfig::Alias> EngineConfig::Aliases() {

@@ -42,7 +42,8 @@ class EngineConfig {
   // Makes `aliases` the process-wide ones (for tests and tools).
   static void SetAliases(const std::vector<Alias>& aliases);
 
-  // Forgets the aliases, so that the next Resolve() reads "engine.conf" again.
+  // Forgets the aliases, so that the next Resolve() reads "engine.conf" again,
+  // and closes the idle pooled connections to the databases they named.
   static void Reset();
 
   // Every alias configured, loading "engine.conf" first as Resolve() does.

@@ -26,6 +26,7 @@
 #include "platform/text_lines.h"
 #include "process_sockets.h"
 #include "server_harness.h"
+#include "test_engine.h"
 #include "server_status.h"
 
 namespace dravel::e2e {
@@ -149,7 +150,15 @@ TEST_F(MetricsEndpointTest, UnderLoadTheCountsMatchWhatTheClientsDid) {
   EXPECT_EQ(after.at("dravel_delivered_rows_total") - before.at("dravel_delivered_rows_total"), all_rows);
   EXPECT_GT(after.at("dravel_delivered_bytes_total"), before.at("dravel_delivered_bytes_total"));
   EXPECT_GE(after.at("dravel_server_objects_created_total"), kClients);
-  EXPECT_EQ(after.at(R"(dravel_database_connections{alias="DB"})"), kClients);
+  if (test_support::OnPostgres()) {
+    // Borrowed from the pool for a call and given back at its end: the
+    // clients, their rows all read, hold none between calls.
+    EXPECT_EQ(after.at(R"(dravel_database_connections{alias="DB"})"), 0);
+    EXPECT_EQ(after.at(R"(dravel_db_pool_in_use{alias="DB"})"), 0);
+    EXPECT_GE(after.at(R"(dravel_db_pool_size{alias="DB"})"), 1);
+  } else {
+    EXPECT_EQ(after.at(R"(dravel_database_connections{alias="DB"})"), kClients);
+  }
   constexpr char kRegistered[] = R"(dravel_workstation_checks_total{result="registered"})";
   constexpr char kNotRegistered[] = R"(dravel_workstation_checks_total{result="not_registered"})";
   EXPECT_EQ(after.at(kRegistered) + after.at(kNotRegistered) - before.at(kRegistered) - before.at(kNotRegistered), 1);
