@@ -511,9 +511,6 @@ if wants "${TABLE_GROUPS[@]}"; then
       row "Connecting, a new ORB and connection per client, time" "over TLS (handshake included)" "over plain TCP" \
         "${R_TLS_CONNECT[@]}" "<=" -
     fi
-    if wants servers; then
-      servers_results
-    fi
     if wants postgres; then
       row "Fetch all of B0 to CSV on /dev/null, time" "Dravel5 on PostgreSQL: dravel-client fetch --csv" \
         "psql \`\\copy\` of the same table to CSV" "${R_PG_FETCH[@]}" "<=" 1.2
@@ -533,6 +530,9 @@ if wants "${TABLE_GROUPS[@]}"; then
       echo
       echo "Orientation: PostgreSQL's default table / its tuned table (\`\\copy\` time): $(median "${R_TUNED[@]}");" \
         "PostgreSQL's faster table / sqlite3 -csv: $(median "${R_PG_SQLITE[@]}")."
+    fi
+    if wants servers; then
+      servers_results
     fi
     if ((${#MICRO_ROWS[@]})); then
       echo
