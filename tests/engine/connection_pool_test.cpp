@@ -183,12 +183,12 @@ TEST_F(PoolTest, AConnectionTheDatabaseDroppedIsNotLentAgain) {
   const int killed = Backend(session);
   session.EndOfCall();
   RunOnCluster("SELECT pg_terminate_backend(" + std::to_string(killed) + ")");
-  Session watcher;
+  // Watched from a connection of the test's own: a session would borrow from
+  // the pool, where the dead connection may lie before its goodbye arrives.
   ASSERT_TRUE(test_support::WaitUntil([&] {
-    return Value(watcher, "SELECT CAST(count(*) AS INTEGER) FROM pg_stat_activity WHERE pid = " + std::to_string(killed))
-               .integer() == 0;
+    const auto rows = RunOnCluster("SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(killed));
+    return rows.at(0).at(0) == "0";
   }));
-  watcher.EndOfCall();
 
   // Twice the pool's size of calls: none gets the dead one, none fails.
   for (int call = 0; call < 4; ++call) {
