@@ -35,7 +35,10 @@ PgArchiveDatabase::PgArchiveDatabase(const std::string& location, const std::vec
   if (PQgetisnull(self.get(), 0, 1)) throw DatabaseError("no schema of the search_path exists: " + location);
   working_schema_ = PQgetvalue(self.get(), 0, 1);
   std::string pids = "{";
-  for (int pid : holders) pids += (pids.size() > 1 ? "," : "") + std::to_string(pid);
+  for (int pid : holders) {
+    if (pids.size() > 1) pids += ',';
+    pids += std::to_string(pid);
+  }
   const std::string lock_class = std::to_string(kArchiveLockClass);
   PgResult held = connection_.Exec(
       "SELECT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted AND objsubid = 2 "

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/names.h"
@@ -87,13 +88,112 @@ PgConnection::PgConnection(const std::string& conninfo) {
   Exec("SET bytea_output = hex");
 }
 
-PgConnection::~PgConnection() { PQfinish(conn_); }
+PgConnection::~PgConnection() {
+  {
+    // The timer's task then finds nothing to do, and the timer can go.
+    std::lock_guard lock(mu_);
+    streaming_.clear();
+  }
+  settle_timer_.reset();
+  PQfinish(conn_);
+}
 
 PgResult PgConnection::Exec(const std::string& sql, const std::vector<std::optional<std::string>>& values,
                             const std::vector<bool>& binary) {
+  std::lock_guard lock(mu_);
+  SettleLocked();
+  return ExecLocked(sql, values, binary);
+}
+
+PgResult PgConnection::ExecLocked(const std::string& sql, const std::vector<std::optional<std::string>>& values,
+                                  const std::vector<bool>& binary) {
   ParamArrays arrays(values, binary);
   return Checked(conn_, PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
                                      arrays.values.data(), arrays.lengths.data(), arrays.formats.data(), 0));
+}
+
+void PgConnection::StreamRows(const std::string& cursor) {
+  if (!settle_timer_) settle_timer_ = std::make_unique<DeadlineTimer>([this] { SettleIfQuiet(); });
+  std::lock_guard lock(mu_);
+  streaming_ = cursor;
+  streaming_since_ = DeadlineTimer::Clock::now();
+  streaming_until_ = streaming_since_ + kStreamGrace;
+  settle_timer_->Arm(streaming_until_);
+}
+
+PgResult PgConnection::FetchRows(const std::string& cursor) {
+  std::lock_guard lock(mu_);
+  auto lost = lost_cursors_.find(cursor);
+  if (lost != lost_cursors_.end()) throw DatabaseError(lost->second);
+  if (streaming_ != cursor) {
+    SettleLocked();
+    return ExecLocked("FETCH FORWARD " + std::to_string(kPacketRows) + " FROM " + cursor);
+  }
+  try {
+    PgResult rows = ExecLocked("FETCH FORWARD " + std::to_string(kPacketRows) + " FROM " + cursor);
+    streaming_until_ = std::min(DeadlineTimer::Clock::now() + kStreamGrace, streaming_since_ + kStreamLimit);
+    settle_timer_->Arm(streaming_until_);
+    return rows;
+  } catch (const DatabaseError& e) {
+    // The query failed on its way: its transaction and cursor go, the
+    // connection is free for the next statement.
+    streaming_.clear();
+    settle_timer_->Disarm();
+    PgResult(PQexec(conn_, "ROLLBACK"));
+    lost_cursors_[cursor] = e.what();
+    throw;
+  }
+}
+
+void PgConnection::CloseRows(const std::string& cursor) {
+  --open_cursors_;
+  std::lock_guard lock(mu_);
+  if (lost_cursors_.erase(cursor) != 0) return;
+  if (streaming_ == cursor) {
+    streaming_.clear();
+    settle_timer_->Disarm();
+    CloseAndCommitLocked(cursor);
+    return;
+  }
+  SettleLocked();
+  // In a failed transaction the cursor goes with its rollback.
+  if (PQtransactionStatus(conn_) != PQTRANS_INERROR) ExecLocked("CLOSE " + cursor);
+}
+
+void PgConnection::CloseAndCommit(const std::string& cursor) {
+  std::lock_guard lock(mu_);
+  CloseAndCommitLocked(cursor);
+}
+
+void PgConnection::CloseAndCommitLocked(const std::string& cursor) {
+  const std::string end = "CLOSE " + cursor + "; COMMIT";  // one round trip
+  try {
+    Checked(conn_, PQexec(conn_, end.c_str()));
+  } catch (const DatabaseError&) {
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) PgResult(PQexec(conn_, "ROLLBACK"));
+    throw;
+  }
+}
+
+void PgConnection::SettleLocked() noexcept {
+  if (streaming_.empty()) return;
+  std::string cursor = std::move(streaming_);
+  streaming_.clear();
+  settle_timer_->Disarm();
+  // The commit runs the rest of the query into the cursor's store: this is
+  // where a failure in the rows not yet read shows.
+  PgResult commit(PQexec(conn_, "COMMIT"));
+  if (commit && PQresultStatus(commit.get()) == PGRES_COMMAND_OK) return;
+  const char* primary = commit ? PQresultErrorField(commit.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  lost_cursors_[cursor] = Utf8ToCp1251(primary != nullptr ? Trimmed(primary) : Trimmed(PQerrorMessage(conn_)));
+  if (PQtransactionStatus(conn_) != PQTRANS_IDLE) PgResult(PQexec(conn_, "ROLLBACK"));
+}
+
+void PgConnection::SettleIfQuiet() noexcept {
+  std::lock_guard lock(mu_);
+  // A fetch may have come between the moment and the lock.
+  if (streaming_.empty() || DeadlineTimer::Clock::now() < streaming_until_) return;
+  SettleLocked();
 }
 
 std::unique_ptr<StoreCursor> PgConnection::Open(const std::string& utf8, const Params& params,
@@ -117,9 +217,13 @@ int PgConnection::Execute(std::string_view utf8, const std::vector<Variant>& val
   if (found == prepared_.end()) {
     PgText text = Read(utf8);
     std::string name = "dravel_stmt_" + std::to_string(prepared_.size() + 1);
+    std::lock_guard lock(mu_);
+    SettleLocked();
     Checked(conn_, PQprepare(conn_, name.c_str(), text.sql.c_str(), 0, nullptr));
     found = prepared_.emplace(std::string(utf8), name).first;
   }
+  std::lock_guard lock(mu_);
+  SettleLocked();
   PgResult described = Checked(conn_, PQdescribePrepared(conn_, found->second.c_str()));
   int expected = PQnparams(described.get());
   if (expected != static_cast<int>(values.size())) {
@@ -145,17 +249,25 @@ void PgConnection::FillFresh(const std::function<void()>& fill) {
   unit.Commit();
 }
 
+// A streaming query's transaction is the connection's own business: to its
+// user the connection is outside any transaction.
 bool PgConnection::InTransaction() {
+  std::lock_guard lock(mu_);
+  return InTransactionLocked();
+}
+
+bool PgConnection::InTransactionLocked() {
   PGTransactionStatusType status = PQtransactionStatus(conn_);
-  return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+  return streaming_.empty() && (status == PQTRANS_INTRANS || status == PQTRANS_INERROR);
 }
 
 bool PgConnection::Pinned() { return open_cursors_ > 0 || InTransaction(); }
 
 bool PgConnection::ReadyForReuse() {
   if (open_cursors_ > 0 || !Alive()) return false;
+  std::lock_guard lock(mu_);
   try {
-    if (InTransaction()) Exec("ROLLBACK");
+    if (InTransactionLocked()) ExecLocked("ROLLBACK");
     if (touched_) {
       // One round trip; RESET ALL goes back to the connection string's own
       // settings, the engine's two are set again.
@@ -173,14 +285,13 @@ bool PgConnection::ReadyForReuse() {
 }
 
 bool PgConnection::Alive() {
+  std::lock_guard lock(mu_);
   if (PQstatus(conn_) != CONNECTION_OK) return false;
   // Idle, the backend sends nothing unasked but its goodbye before it goes.
   pollfd socket{PQsocket(conn_), POLLIN, 0};
   int ready = poll(&socket, 1, 0);
   return ready == 0;
 }
-
-bool PgConnection::InFailedTransaction() { return PQtransactionStatus(conn_) == PQTRANS_INERROR; }
 
 void PgConnection::Begin() { Exec("BEGIN"); }
 

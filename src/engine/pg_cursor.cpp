@@ -15,14 +15,6 @@
 #include "platform/errors.h"
 
 namespace dravel {
-namespace {
-
-std::string FetchText(const std::string& cursor) {
-  return "FETCH FORWARD " + std::to_string(PgConnection::kPacketRows) + " FROM " + cursor;
-}
-
-}  // namespace
-
 std::unique_ptr<PgCursor> PgCursor::Open(PgConnection& connection, const std::string& utf8, const Params& params,
                                          const StoreConnection::CursorOptions& options) {
   PgText text = connection.Read(utf8);
@@ -40,19 +32,32 @@ std::unique_ptr<PgCursor> PgCursor::Open(PgConnection& connection, const std::st
   std::string sql = simple ? text.sql.substr(0, simple->select_end) + " ctid," + text.sql.substr(simple->select_end)
                            : text.sql;
   std::string name = connection.NextCursorName();
+  // Declared in a transaction of the query's own unless one runs: its rows
+  // stream while the client reads on (pg_connection.h).
   bool own_unit = !connection.InTransaction();
   if (own_unit) connection.Begin();
+  PgResult first;
   try {
     connection.Exec("DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql, values, binary);
-    // The commit makes the result whole on the server; from here on the
-    // cursor holds no transaction open.
-    if (own_unit) connection.Commit();
+    first = connection.FetchRows(name);
+    if (own_unit && PQntuples(first.get()) < PgConnection::kPacketRows) {
+      // All the rows are here: nothing to keep on the server.
+      connection.CloseAndCommit(name);
+      name.clear();
+    }
   } catch (const DatabaseError&) {
     if (own_unit) connection.Rollback();
     throw;
   }
-  PgResult first = connection.Exec(FetchText(name));
-  return std::unique_ptr<PgCursor>(new PgCursor(connection, name, std::move(first), simple.has_value(), options));
+  std::unique_ptr<PgCursor> cursor;
+  try {
+    cursor.reset(new PgCursor(connection, name, std::move(first), simple.has_value(), options));
+  } catch (...) {
+    if (own_unit && !name.empty()) connection.Rollback();
+    throw;
+  }
+  if (own_unit && !cursor->cursor_.empty()) connection.StreamRows(name);
+  return cursor;
 }
 
 PgCursor::PgCursor(PgConnection& connection, std::string cursor, PgResult first, bool with_ctid,
@@ -217,7 +222,7 @@ const Variant& PgCursor::value(int field) const {
 
 void PgCursor::Fetch() {
   packet_.reset();
-  packet_ = connection_.Exec(FetchText(cursor_));
+  packet_ = connection_.FetchRows(cursor_);
   row_in_packet_ = 0;
 }
 
@@ -248,9 +253,7 @@ void PgCursor::CloseCursor() {
   if (cursor_.empty()) return;
   std::string name = std::move(cursor_);
   cursor_.clear();
-  connection_.CursorClosed();
-  // In a failed transaction the cursor goes with its rollback.
-  if (!connection_.InFailedTransaction()) connection_.Exec("CLOSE " + name);
+  connection_.CloseRows(name);
 }
 
 void PgCursor::DeleteCurrent(StoreConnection& store) {

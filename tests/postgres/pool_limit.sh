@@ -94,12 +94,13 @@ for i in $(seq 1 8); do
   grep -q "^$i,Pooled$i," "$WORK/load$i.out" || fail "client $i's edit: $(cat "$WORK/load$i.out")"
 done
 
-# Two clients leave a query half-read: each keeps a connection of DB.
+# Two clients leave a query half-read: each keeps a connection of DB. (A
+# query whose rows all come in the server's first read of 1000 keeps none.)
 start_server 3
 for i in 1 2; do
   # The client itself in the background (not a shell around it), so that a kill reaches it.
-  "$CLIENT" --server "$WORK/dir/Dravel5.ior" fetch AdHocProvider --packet 10 --limit 10 -- sleep 60 \
-    >"$WORK/hold$i.out" 2>&1 &
+  "$CLIENT" --server "$WORK/dir/Dravel5.ior" sql AdHocProvider "SELECT b0.* FROM b0, generate_series(1, 50) x" \
+    -- fetch AdHocProvider --packet 10 --limit 10 -- sleep 60 >"$WORK/hold$i.out" 2>&1 &
   holders+=($!)
 done
 for i in 1 2; do
