@@ -115,11 +115,11 @@ curve_clients() {
     for n in "${CURVE_CLIENTS[@]}"; do
       local ours peer
       if ((round % 2)); then
-        ours=$(calls_n "$n")
+        ours=$(clients_n "$n" calls)
         peer=$(figure pgbench_tps "$WORK/select1.sql" -c "$n" -j "$((n < 2 ? 1 : 2))" -M prepared -T "$RUN_SECONDS")
       else
         peer=$(figure pgbench_tps "$WORK/select1.sql" -c "$n" -j "$((n < 2 ? 1 : 2))" -M prepared -T "$RUN_SECONDS")
-        ours=$(calls_n "$n")
+        ours=$(clients_n "$n" calls)
       fi
       curve_row clients Dravel5 "$n" "$round" "$ours"
       curve_row clients pgbench "$n" "$round" "$peer"
