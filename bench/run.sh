@@ -244,7 +244,12 @@ b_calls() {
   echo_calls=$(figure "$CALLS" echo "$ECHO_IOR" --seconds "$RUN_SECONDS")
 }
 a_calls8() { calls8=$(clients_n 8 calls); }
-b_calls8() { tps8=$(figure pgbench_tps "$WORK/select1.sql" -c 8 -j 2 -M prepared -T "$RUN_SECONDS"); }
+# The 8 clients of the bare omniORB call too: the floor that the ORB and the
+# loopback set for Dravel5's figure on this machine.
+b_calls8() {
+  tps8=$(figure pgbench_tps "$WORK/select1.sql" -c 8 -j 2 -M prepared -T "$RUN_SECONDS")
+  echo8=$(clients_n 8 echo "$ECHO_IOR")
+}
 a_connect() {
   connect=$(figure "$CALLS" connect "$IOR" --clients "$CLIENTS")
   connect_fresh=$(figure "$CALLS" connect "$IOR" --clients "$((CLIENTS / 4))" --fresh-orb)
@@ -295,7 +300,7 @@ if wants fetch; then
 fi
 
 declare -a A_CALLS A_CONNECT R_FETCH_PG R_FETCH_SQLITE R_FETCH_CPU_PG R_FETCH_CPU_SQLITE R_TUNED R_PG_SQLITE \
-  R_CALLS_PG R_CALLS_ECHO R_CALLS8 R_CONNECT R_CONNECT_FRESH R_TLS_FETCH R_TLS_CALLS R_TLS_CONNECT \
+  R_CALLS_PG R_CALLS_ECHO R_CALLS8 R_CALLS8_ECHO R_ECHO8_PG R_CONNECT R_CONNECT_FRESH R_TLS_FETCH R_TLS_CALLS R_TLS_CONNECT \
   R_PG_FETCH R_PG_FETCH_CPU R_PG_CALLS R_PG_EDITS
 TABLE_ROUNDS=$ROUNDS
 wants fetch calls clients connect tls servers postgres || TABLE_ROUNDS=0
@@ -311,7 +316,8 @@ for round in $(seq "$TABLE_ROUNDS"); do
     R_FETCH_CPU_SQLITE+=("$(ratio "$c_ours" "$c_sq")")
     R_TUNED+=("$(ratio "$f_pg" "$f_pgt")")
     R_PG_SQLITE+=("$(ratio "$f_best" "$f_sq")")
-    note "  fetch ours/pg ${R_FETCH_PG[-1]} ours/sqlite ${R_FETCH_SQLITE[-1]}"
+    note "  fetch ours/pg ${R_FETCH_PG[-1]} ours/sqlite ${R_FETCH_SQLITE[-1]}" \
+      "(seconds: ours $f_ours, sqlite3 $f_sq, \\copy $f_best; CPU: ours $c_ours, sqlite3 $c_sq)"
   fi
   if wants calls; then
     both a_calls b_calls
@@ -323,7 +329,9 @@ for round in $(seq "$TABLE_ROUNDS"); do
   if wants clients; then
     both a_calls8 b_calls8
     R_CALLS8+=("$(ratio "$calls8" "$tps8")")
-    note "  8 clients ${R_CALLS8[-1]}"
+    R_CALLS8_ECHO+=("$(ratio "$calls8" "$echo8")")
+    R_ECHO8_PG+=("$(ratio "$echo8" "$tps8")")
+    note "  8 clients ${R_CALLS8[-1]} ($calls8/s), /echo ${R_CALLS8_ECHO[-1]}, echo/pgbench ${R_ECHO8_PG[-1]}"
   fi
   if wants connect; then
     both a_connect b_connect
@@ -499,6 +507,9 @@ if wants "${TABLE_GROUPS[@]}"; then
     if wants clients; then
       row "Small calls, 8 clients, calls/s in total" "8 processes" "pgbench -c 8 -j 2 -M prepared" \
         "${R_CALLS8[@]}" ">=" 1.1
+      row "same" "same" "8 processes of the bare omniORB call" "${R_CALLS8_ECHO[@]}" ">=" -
+      row "Bare omniORB call, 8 clients, calls/s in total" "8 processes of the echo call" \
+        "pgbench -c 8 -j 2 -M prepared" "${R_ECHO8_PG[@]}" ">=" -
     fi
     if wants connect; then
       row "Connecting, time per client" "CreateInstance + first fetch of Provider1, one process" \
