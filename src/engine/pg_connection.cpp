@@ -125,12 +125,13 @@ PgResult PgConnection::FetchRows(const std::string& cursor) {
   std::lock_guard lock(mu_);
   auto lost = lost_cursors_.find(cursor);
   if (lost != lost_cursors_.end()) throw DatabaseError(lost->second);
+  const std::string fetch = "FETCH FORWARD " + std::to_string(kPacketRows) + " FROM " + cursor;
   if (streaming_ != cursor) {
     SettleLocked();
-    return ExecLocked("FETCH FORWARD " + std::to_string(kPacketRows) + " FROM " + cursor);
+    return ExecLocked(fetch);
   }
   try {
-    PgResult rows = ExecLocked("FETCH FORWARD " + std::to_string(kPacketRows) + " FROM " + cursor);
+    PgResult rows = ExecLocked(fetch);
     streaming_until_ = std::min(DeadlineTimer::Clock::now() + kStreamGrace, streaming_since_ + kStreamLimit);
     settle_timer_->Arm(streaming_until_);
     return rows;
@@ -214,16 +215,15 @@ int PgConnection::Run(const std::string& utf8, const Params& params) {
 int PgConnection::Execute(std::string_view utf8, const std::vector<Variant>& values,
                           const std::vector<FieldKind>& kinds) {
   auto found = prepared_.find(utf8);
-  if (found == prepared_.end()) {
-    PgText text = Read(utf8);
-    std::string name = "dravel_stmt_" + std::to_string(prepared_.size() + 1);
-    std::lock_guard lock(mu_);
-    SettleLocked();
-    Checked(conn_, PQprepare(conn_, name.c_str(), text.sql.c_str(), 0, nullptr));
-    found = prepared_.emplace(std::string(utf8), name).first;
-  }
+  std::optional<PgText> text;
+  if (found == prepared_.end()) text = Read(utf8);  // may run statements of its own: before the lock
   std::lock_guard lock(mu_);
   SettleLocked();
+  if (text) {
+    std::string name = "dravel_stmt_" + std::to_string(prepared_.size() + 1);
+    Checked(conn_, PQprepare(conn_, name.c_str(), text->sql.c_str(), 0, nullptr));
+    found = prepared_.emplace(std::string(utf8), name).first;
+  }
   PgResult described = Checked(conn_, PQdescribePrepared(conn_, found->second.c_str()));
   int expected = PQnparams(described.get());
   if (expected != static_cast<int>(values.size())) {
