@@ -68,6 +68,10 @@ Variant OctetsToVariant(const CORBA::Any& any) {
   CORBA::ULong length = 0;
   length <<= stream;
   if (!stream.checkInputOverrun(1, length)) RefuseWireType("sequence<octet> longer than its data");
+  // Straight from the buffer where it holds them all (no zero fill first).
+  if (const auto* in = static_cast<const std::uint8_t*>(stream.inData(length))) {
+    return Variant::Bytes(ByteArray(in, in + length));
+  }
   ByteArray bytes(length);
   if (length > 0) stream.get_octet_array(bytes.data(), static_cast<int>(length));
   return Variant::Bytes(std::move(bytes));

@@ -28,28 +28,6 @@ inline bool HasLess(std::uint64_t w, unsigned char n) { return ((w - kLowBits * 
 // Whether any byte of `w` is 0x80 or above.
 inline bool HasHigh(std::uint64_t w) { return (w & kHighBits) != 0; }
 
-// Whether the eight bytes of `w` (as they lie in memory, little-endian) are
-// four two-byte UTF-8 characters of U+0410..U+043F, U+0440..U+044F: the
-// Russian letters А..я, which every Cyrillic code page holds.
-inline bool IsFourRussianLetters(std::uint64_t w) {
-  constexpr std::uint64_t kLanes = 0x0001000100010001;
-  if ((w & (kLanes * 0xC0FE)) != kLanes * 0x80D0) return false;  // leads D0/D1, continuations 80..BF
-  // D0 takes 90..BF (bits 4-5 of the continuation not both clear), D1 takes 80..8F.
-  const std::uint64_t d1 = w & kLanes;
-  const std::uint64_t high = (w >> 12) & (kLanes * 3);
-  const std::uint64_t from_90 = (high | high >> 1) & kLanes;
-  return (d1 ^ from_90) == kLanes;
-}
-
-// Copies the eight bytes at `in` to `out` when they are four Russian letters
-// (which come out of every Windows-1251 round trip as they went in).
-inline bool CopyFourRussianLetters(const unsigned char* in, char* out) {
-  const std::uint64_t w = Load(in);
-  if (!IsFourRussianLetters(w)) return false;
-  std::memcpy(out, &w, sizeof w);
-  return true;
-}
-
 // How many bytes of `w` are UTF-8 continuation bytes (10xxxxxx).
 inline unsigned ContinuationBytes(std::uint64_t w) {
   const std::uint64_t marks = (w & ~(w << 1) & kHighBits) >> 7;

@@ -77,13 +77,14 @@ PacketBuffer::PacketBuffer(std::size_t capacity, std::size_t limit)
 }
 
 void PacketBuffer::Extend(std::size_t n) {
-  std::size_t need = size_ + n;
   if (n > limit_ - size_) {
     throw Error(FormatMessage("Data packet exceeds the message size limit of %s bytes; fetch fewer records at a time",
                               std::to_string(limit_)));
   }
+  const std::size_t need = size_ + n + kScratch;
   if (need > bytes_.capacity()) {
-    ReserveAtLeast(bytes_, need, std::min(limit_, std::max({need, bytes_.capacity() * 2, planned_})));
+    const std::size_t most = limit_ > SIZE_MAX - kScratch ? SIZE_MAX : limit_ + kScratch;
+    ReserveAtLeast(bytes_, need, std::min(most, std::max({need, bytes_.capacity() * 2, planned_})));
   }
   const std::size_t step = std::clamp(bytes_.size(), kFirstStep, kStep);
   bytes_.resize(std::min(bytes_.capacity(), std::max(need, bytes_.size() + step)));

@@ -32,12 +32,19 @@ class PacketBuffer {
   // to `limit` bytes.
   explicit PacketBuffer(std::size_t capacity = 4096, std::size_t limit = SIZE_MAX);
 
-  // Room for at least `n` more bytes; returns where they go. The pointer is
-  // valid until the next Reserve or Append.
+  // Past every reservation lie this many bytes more that a writer may
+  // scribble on (block copies that run ahead of what they keep); they never
+  // count against the limit.
+  static constexpr std::size_t kScratch = 16;
+
+  // Room for at least `n` more bytes (and kScratch after them); returns
+  // where they go. The pointer is valid until the next Reserve or Append.
   char* Reserve(std::size_t n) {
-    if (bytes_.size() - size_ < n) Extend(n);
+    if (bytes_.size() - size_ < n + kScratch) Extend(n);
     return data() + size_;
   }
+  // Whether a Reserve of `n` bytes stays within the limit.
+  bool Fits(std::size_t n) const { return n <= limit_ - size_; }
   // REQUIRES: `end` lies within the room the last Reserve returned.
   void Commit(const char* end) { size_ = static_cast<std::size_t>(end - data()); }
 

@@ -1,10 +1,9 @@
 #include "provider/packet_row_scanner.h"
 
 #include <array>
-#include <cstdint>
 #include <cstring>
 
-#include "platform/byte_words.h"
+#include "platform/text_runs.h"
 
 namespace dravel::packet {
 namespace {
@@ -13,7 +12,6 @@ constexpr std::string_view kRowOpen = "<ROW";
 constexpr std::string_view kTail = "</ROWDATA></DATAPACKET>";
 
 struct ByteClasses {
-  std::array<bool, 256> stop{};        // ends a plain run of attribute text: " & < and control bytes
   std::array<bool, 256> name{};        // may stand in an attribute name
   std::array<bool, 256> name_start{};  // may begin one
 };
@@ -24,7 +22,6 @@ constexpr ByteClasses kClasses = [] {
   ByteClasses c;
   for (int b = 0; b < 256; ++b) {
     const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b >= 0x80;
-    c.stop[b] = b < 0x20 || b == '"' || b == '&' || b == '<';
     c.name_start[b] = letter;
     c.name[b] = letter || (b >= '0' && b <= '9') || b == '-' || b == '.';
   }
@@ -40,17 +37,8 @@ struct Entity {
 constexpr Entity kEntities[] = {{"amp;", '&'}, {"quot;", '"'}, {"#13;", '\r'}, {"#10;", '\n'}, {"lt;", '<'},
                                 {"gt;", '>'},  {"#9;", '\t'},  {"apos;", '\''}};
 
-// The end of the run of bytes from `p` that need no care in attribute text:
-// eight at a time while no byte of the eight does.
-const char* SkipPlain(const char* p, const char* end) {
-  while (end - p >= 8) {
-    const std::uint64_t w = words::Load(p);
-    if (words::HasByte(w, '"') || words::HasByte(w, '&') || words::HasByte(w, '<') || words::HasLess(w, 0x20)) break;
-    p += 8;
-  }
-  while (p < end && !kClasses.stop[static_cast<unsigned char>(*p)]) ++p;
-  return p;
-}
+// The end of the run of bytes from `p` that need no care in attribute text.
+const char* SkipPlain(const char* p, const char* end) { return runs::SkipToStop<'"', '&', '<'>(p, end); }
 
 bool StartsWith(const char* p, const char* end, std::string_view text) {
   return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;

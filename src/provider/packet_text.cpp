@@ -5,6 +5,7 @@
 
 #include "platform/byte_words.h"
 #include "platform/cp1251.h"
+#include "platform/text_runs.h"
 #include "provider/packet_values.h"
 
 namespace dravel::packet {
@@ -97,46 +98,39 @@ bool AppendTextUtf8(PacketBuffer& out, std::string_view utf8) {
   const TextTables& t = Tables();
   const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
-  // The room AppendText takes for the text's Windows-1251 form, one byte a
-  // character: a continuation byte has bit 7 set and bit 6 clear.
-  std::size_t chars = n, i = 0;
-  for (; i + 8 <= n; i += 8) {
-    chars -= words::ContinuationBytes(words::Load(in + i));
+  // At most the room AppendText takes for the text's Windows-1251 form, six
+  // bytes a character; the characters are counted only where fewer bytes
+  // than that are left under the buffer's limit, which is then met exactly
+  // where AppendText meets it. A continuation byte has bit 7 set and bit 6
+  // clear. The runs copied whole write up to 16 bytes ahead, into the
+  // buffer's scratch.
+  std::size_t room = n * 6 + sizeof(Escape::bytes);
+  if (!out.Fits(room)) {
+    std::size_t chars = n, i = 0;
+    for (; i + 8 <= n; i += 8) chars -= words::ContinuationBytes(words::Load(in + i));
+    for (; i < n; ++i) chars -= (in[i] & 0xC0) == 0x80;
+    room = chars * 6 + sizeof(Escape::bytes);
   }
-  for (; i < n; ++i) chars -= (in[i] & 0xC0) == 0x80;
-  char* p = out.Reserve(chars * 6 + sizeof(Escape::bytes));
-  i = 0;
-  while (i < n) {
+  static_assert(PacketBuffer::kScratch >= 16);
+  char* p = out.Reserve(room);
+  std::size_t i = 0;
+  for (;;) {
+    // ASCII that needs no escape, Russian letters and « »: their bytes are the
+    // UTF-8 of their Windows-1251 bytes.
+    const std::size_t run = runs::CopyLetterRun<'&', '<', '>', '"'>(in + i, n - i, p);
+    p += run;
+    i += run;
+    if (i == n) break;
     const unsigned char c = in[i];
     if (c < 0x80) {
-      // Eight plain ASCII bytes at a time: none below 0x20, & < > " or high.
-      if (i + 8 <= n) {
-        const std::uint64_t w = words::Load(in + i);
-        if (!words::HasHigh(w) && !words::HasLess(w, 0x20) && !words::HasByte(w, '&') &&
-            !words::HasByte(w, '<') && !words::HasByte(w, '>') && !words::HasByte(w, '"')) {
-          std::memcpy(p, in + i, 8);
-          p += 8;
-          i += 8;
-          continue;
-        }
-      }
-      if (t.plain[c]) {
-        *p++ = static_cast<char>(c);
-      } else {
-        const Escape& e = t.escape[c];
-        std::memcpy(p, e.bytes, sizeof e.bytes);
-        p += e.len;
-      }
+      const Escape& e = t.escape[c];
+      std::memcpy(p, e.bytes, sizeof e.bytes);  // fixed size: cheaper than len bytes
+      p += e.len;
       ++i;
       continue;
     }
-    // A character of the code page in its shortest form is written as it
-    // comes: its byte's UTF-8 is these very bytes. Russian letters by four.
-    if (i + 8 <= n && words::CopyFourRussianLetters(in + i, p)) {
-      p += 8;
-      i += 8;
-      continue;
-    }
+    // Any other character of the code page in its shortest form is written
+    // as it comes: its byte's UTF-8 is these very bytes.
     if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (in[i + 1] & 0xC0) == 0x80 &&
         t.two_byte[(c & 0x1F) << 6 | (in[i + 1] & 0x3F)]) {
       p[0] = static_cast<char>(c);

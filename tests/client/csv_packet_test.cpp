@@ -123,14 +123,14 @@ TEST(PacketCsv, OddFormsReadAsTheValuesWould) {
 }
 
 // ASCII runs of every length around Cyrillic, signs, characters outside the
-// code page and CSV's own bytes, so that each lands on every place of an
-// eight-byte word.
+// code page and CSV's own bytes, so that each lands on every place of a
+// sixteen-byte block.
 TEST(PacketCsv, TextRunsOfEveryLength) {
   const std::vector<FieldDef> fields = {Field("T", FieldKind::kString), Field("M", FieldKind::kMemo)};
   const std::vector<std::string> marks = {W1251("Ж"), W1251("№"), ",", "\"", "\r\n", "\x01", "\x98", "&<>",
                                           W1251("ё,")};
   std::vector<std::vector<Variant>> rows;
-  for (int before = 0; before <= 17; ++before) {
+  for (int before = 0; before <= 33; ++before) {
     for (const std::string& mark : marks) {
       for (int after : {0, 3, 8, 13}) {
         const std::string text = std::string(before, 'a') + mark + std::string(after, 'b');
@@ -143,7 +143,7 @@ TEST(PacketCsv, TextRunsOfEveryLength) {
   // Characters outside the code page come only from elsewhere.
   std::string text = "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
                      "<FIELD attrname=\"T\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
-  for (int before = 0; before <= 17; ++before) {
+  for (int before = 0; before <= 33; ++before) {
     for (const char* mark : {"\xE4\xB8\xAD", "\xD0\x96", "\xC3\xA4", ",", "\xE0\x80", "\xF0\x9F\x98\x80"}) {
       text += "<ROW T=\"" + std::string(before, 'x') + mark + "yyyyyyyyy,z\"/><ROW T=\"" + std::string(before, 'x') +
               mark + "yyyyyyyyyyy\"/>";

@@ -6,40 +6,30 @@
 namespace dravel::words {
 namespace {
 
-bool FourRussianLettersOneByOne(const unsigned char* b) {
-  for (int k = 0; k < 4; ++k) {
-    const unsigned lead = b[2 * k], cont = b[2 * k + 1];
-    if ((cont & 0xC0) != 0x80 || (lead != 0xD0 && lead != 0xD1)) return false;
-    const unsigned cp = (lead & 0x1F) << 6 | (cont & 0x3F);
-    if (cp < 0x410 || cp > 0x44F) return false;
-  }
-  return true;
-}
-
-// Every lead and following byte, in each of the four places of a word of
-// Russian letters.
-TEST(ByteWords, FourRussianLettersAndContinuationBytes) {
-  int letters = 0;
-  for (int lead = 0; lead < 0x100; ++lead) {
-    for (int cont = 0; cont < 0x100; ++cont) {
-      for (int place = 0; place < 4; ++place) {
-        unsigned char b[8];
-        for (int k = 0; k < 4; ++k) {
-          b[2 * k] = 0xD0;
-          b[2 * k + 1] = 0xB0;  // а
-        }
-        b[2 * place] = static_cast<unsigned char>(lead);
-        b[2 * place + 1] = static_cast<unsigned char>(cont);
-        const bool expected = FourRussianLettersOneByOne(b);
-        letters += expected;
-        ASSERT_EQ(IsFourRussianLetters(Load(b)), expected) << lead << " " << cont << " " << place;
+// Every byte value in every place of a word among other bytes, high and low.
+TEST(ByteWords, EveryByteInEveryPlace) {
+  for (unsigned char filler : {'a', '\xD0', '\x80', '\x1F'}) {
+    for (int b = 0; b < 0x100; ++b) {
+      for (int place = 0; place < 8; ++place) {
+        unsigned char bytes[8];
+        for (unsigned char& c : bytes) c = filler;
+        bytes[place] = static_cast<unsigned char>(b);
+        const std::uint64_t w = Load(bytes);
         unsigned continuations = 0;
-        for (unsigned char c : b) continuations += (c & 0xC0) == 0x80;
-        ASSERT_EQ(ContinuationBytes(Load(b)), continuations) << lead << " " << cont;
+        bool high = false, below_20 = false, has_quote = false;
+        for (unsigned char c : bytes) {
+          continuations += (c & 0xC0) == 0x80;
+          high |= c >= 0x80;
+          below_20 |= c < 0x20;
+          has_quote |= c == '"';
+        }
+        ASSERT_EQ(ContinuationBytes(w), continuations) << b << " " << place;
+        ASSERT_EQ(HasHigh(w), high) << b << " " << place;
+        ASSERT_EQ(HasLess(w, 0x20), below_20) << b << " " << place;
+        ASSERT_EQ(HasByte(w, '"'), has_quote) << b << " " << place;
       }
     }
   }
-  EXPECT_EQ(letters, 4 * 64);  // А..я in every place
 }
 
 }  // namespace

@@ -122,6 +122,24 @@ TEST(PacketTexts, CyrillicIsUtf8AndMarkupIsEscaped) {
   EXPECT_EQ(out.view(), "Ёлка &amp; &lt;&quot;дом&quot;&gt;&#9;&#13;&#10;");
 }
 
+// Escapes fill a buffer that holds just the worst case of the text, up to
+// the run of letters at its end, which is copied a block at a time: the
+// block may run past the reservation, never past the buffer.
+TEST(PacketTexts, TextsFitABufferOfTheirWorstCase) {
+  for (int quotes = 0; quotes <= 20; ++quotes) {
+    for (int letters = 0; letters <= 20; ++letters) {
+      std::string utf8(static_cast<std::size_t>(quotes), '"');
+      for (int k = 0; k < letters; ++k) utf8 += "ж";
+      const std::size_t worst = static_cast<std::size_t>(quotes + letters) * 6 + 7;
+      PacketBuffer straight(worst, worst);
+      ASSERT_TRUE(AppendTextUtf8(straight, utf8));
+      PacketBuffer from_bytes;
+      AppendText(from_bytes, W1251(utf8));
+      EXPECT_EQ(straight.view(), from_bytes.view()) << quotes << " " << letters;
+    }
+  }
+}
+
 TEST(PacketTexts, ForeignCharactersBecomeTheDefaultCharacter) {
   EXPECT_EQ(DecodeText("a\xE4\xB8\xADz"), "a?z");  // a CJK character
   EXPECT_EQ(DecodeText("a\xFFz"), "a?z");           // a stray byte

@@ -13,8 +13,8 @@
 
 #include "client/cell_text.h"
 #include "client/csv.h"
-#include "platform/byte_words.h"
 #include "platform/cp1251.h"
+#include "platform/text_runs.h"
 
 namespace dravel::client {
 
@@ -73,80 +73,42 @@ const TextTable& Table() {
   return table;
 }
 
-using words::HasByte;
-using words::kHighBits;
-using words::kLowBits;
-
 // CSV of text attribute content: quoted when empty or when it holds a comma,
-// a quote, CR or LF (a quote doubled). REQUIRES: room for 2 * n + 8 bytes at `p`.
+// a quote, CR or LF (a quote doubled). REQUIRES: room for 2 * n + 32 bytes at `p`.
 char* PutText(const char* text, std::size_t n, char* p) {
   const auto* in = reinterpret_cast<const unsigned char*>(text);
-  // What the text holds, eight bytes at a time.
-  bool special = false;  // , " CR LF
-  bool high = false;  // a byte of a multi-byte character
-  bool wide = false;  // a byte E0..FF: a character of three bytes or more
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, in + i, 8);
-    special |= HasByte(w, ',') | HasByte(w, '"') | HasByte(w, '\r') | HasByte(w, '\n');
-    high |= (w & kHighBits) != 0;
-    wide |= HasByte(w & (kLowBits * 0xE0), 0xE0);
-  }
-  for (; i < n; ++i) {
-    const unsigned char c = in[i];
-    special |= c == ',' || c == '"' || c == '\r' || c == '\n';
-    high |= c >= 0x80;
-    wide |= c >= 0xE0;
-  }
-  if (!high && !special && n > 0) {
-    std::memcpy(p, text, n);
-    return p + n;
-  }
-  bool quote = n == 0 || special;
   const TextTable& t = Table();
-  // Whether to quote is known before unless a raw byte may turn out special.
-  const bool known = !wide || std::memchr(in, 0xEE, n) == nullptr;
   char* const start = p;
-  if (quote || !known) *p++ = '"';
+  // Known only on the way, since a raw byte (U+E000 + byte) may be a comma
+  // too: what is written so far moves over for the opening quote then.
+  bool quoted = false;
   auto put_ascii = [&](char c) {
     if (c == ',' || c == '"' || c == '\r' || c == '\n') {
-      quote = true;
+      if (!quoted) {
+        std::memmove(start + 1, start, static_cast<std::size_t>(p - start));
+        *start = '"';
+        ++p;
+        quoted = true;
+      }
       if (c == '"') *p++ = '"';
     }
     *p++ = c;
   };
-  i = 0;
-  while (i < n) {
+  std::size_t i = 0;
+  for (;;) {
+    // ASCII but a comma or quote, Russian letters and « » (whose bytes are their
+    // UTF-8, C2 and above: not over-long), as they are.
+    const std::size_t run = runs::CopyLetterRun<',', '"'>(in + i, n - i, p);
+    p += run;
+    i += run;
+    if (i == n) break;
     const unsigned char c = in[i];
     if (c < 0x80) {
-      // Eight ASCII bytes at a time where none of them needs care.
-      if (i + 8 <= n) {
-        const std::uint64_t w = words::Load(in + i);
-        if (!words::HasHigh(w) && (!special || !(HasByte(w, ',') | HasByte(w, '"') | HasByte(w, '\r') |
-                                                 HasByte(w, '\n')))) {
-          std::memcpy(p, in + i, 8);
-          p += 8;
-          i += 8;
-          continue;
-        }
-      }
-      if (special) {
-        put_ascii(static_cast<char>(c));
-      } else {
-        *p++ = static_cast<char>(c);  // no ASCII byte of this text needs care
-      }
+      put_ascii(static_cast<char>(c));
       ++i;
       continue;
     }
-    // The common case, a two-byte character of the code page (Cyrillic):
-    // its bytes are its UTF-8 (C2 and above: not over-long). Russian
-    // letters by four.
-    if (i + 8 <= n && words::CopyFourRussianLetters(in + i, p)) {
-      p += 8;
-      i += 8;
-      continue;
-    }
+    // Another two-byte character of the code page.
     if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
       const char32_t two = (c & 0x1F) << 6 | (in[i + 1] & 0x3F);
       if (t.low[two] >= 0) {
@@ -185,11 +147,11 @@ char* PutText(const char* text, std::size_t n, char* p) {
       p += u.len;
     }
   }
-  if (quote) {
+  if (n == 0) {
     *p++ = '"';
-  } else if (!known) {  // the opening quote was not needed after all
-    std::memmove(start, start + 1, static_cast<std::size_t>(p - start - 1));
-    --p;
+    *p++ = '"';
+  } else if (quoted) {
+    *p++ = '"';
   }
   return p;
 }
@@ -263,7 +225,7 @@ std::string_view PacketCsvWriter::Rows(DataPacketReader& packet, const std::vect
       if (text.data() == nullptr) continue;  // null: nothing
       const FieldDef& field = fields[columns[k]];
       if (IsTextKind(field.kind)) {
-        Commit(PutText(text.data(), text.size(), Reserve(2 * text.size() + 8)));
+        Commit(PutText(text.data(), text.size(), Reserve(2 * text.size() + 32)));
         continue;
       }
       const Variant decoded = packet.Decode(columns[k], text);
