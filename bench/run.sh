@@ -304,6 +304,8 @@ declare -a A_CALLS A_CONNECT R_FETCH_PG R_FETCH_SQLITE R_FETCH_CPU_PG R_FETCH_CP
   R_PG_FETCH R_PG_FETCH_CPU R_PG_CALLS R_PG_EDITS
 TABLE_ROUNDS=$ROUNDS
 wants fetch calls clients connect tls servers postgres || TABLE_ROUNDS=0
+CORE_SPEEDS=$(core_speeds)
+note "a fixed loop takes $CORE_SPEEDS"
 for round in $(seq "$TABLE_ROUNDS"); do
   note "round $round of $ROUNDS"
   if wants fetch; then
@@ -454,7 +456,7 @@ row() {  # what, A, B, ratios..., with target op and value as the last two
 machine_line() {
   echo "Machine: $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)," \
     "Linux $(uname -r); $(date -u '+%Y-%m-%d %H:%M UTC'); load average at the end" \
-    "$(cut -d' ' -f1-3 /proc/loadavg)."
+    "$(cut -d' ' -f1-3 /proc/loadavg); a fixed loop of SQLite pinned to each core before the rounds: $CORE_SPEEDS."
 }
 
 # The figures replace what lies between two markers of the results file; the

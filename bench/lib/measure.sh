@@ -9,6 +9,20 @@ wall_seconds() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }'
 }
 
+# Seconds a fixed loop of SQLite takes pinned to each core (the first eight),
+# as "core 0 0.41 s, core 1 0.60 s": on a virtual machine the cores need not
+# be equally fast, and a peer of one process runs at the speed of the core it
+# lands on, where a client and its server use both.
+core_speeds() {
+  local core cores=() loop="WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000)
+SELECT count(*) FROM c"
+  for ((core = 0; core < $(nproc) && core < 8; ++core)); do
+    cores+=("core $core $(wall_seconds taskset -c "$core" sqlite3 :memory: "$loop" | awk '{ printf "%.2f", $1 }') s")
+  done
+  local IFS=,
+  echo "${cores[*]}" | sed 's/,/, /g'
+}
+
 # The median of the numbers given.
 median() {
   printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
