@@ -47,7 +47,8 @@ class PacketLine {
   PacketLine(const PacketLine&) = delete;
   PacketLine& operator=(const PacketLine&) = delete;
 
-  // The next reply in order; the last one has `last` true.
+  // The next reply, in the order of the calls. REQUIRES: the reply before was
+  // not the last (a failure or one that `last` names).
   Reply Take() {
     std::unique_lock lock(mu_);
     changed_.wait(lock, [this] { return !replies_.empty(); });
