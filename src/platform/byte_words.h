@@ -1,5 +1,4 @@
-// Eight bytes at a time: tests on a 64-bit word of text, for loops that look
-// for the few bytes that need care and copy the runs between them whole.
+// Eight bytes at a time: questions asked of a 64-bit word of text at once.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +14,6 @@ inline std::uint64_t Load(const void* p) {
   std::memcpy(&w, p, sizeof w);
   return w;
 }
-
-// Whether any of the eight bytes of `w` is `byte`.
-inline bool HasByte(std::uint64_t w, unsigned char byte) {
-  const std::uint64_t x = w ^ (kLowBits * byte);
-  return ((x - kLowBits) & ~x & kHighBits) != 0;
-}
-
-// Whether any byte of `w` is below `n` (n <= 128).
-inline bool HasLess(std::uint64_t w, unsigned char n) { return ((w - kLowBits * n) & ~w & kHighBits) != 0; }
 
 // Whether any byte of `w` is 0x80 or above.
 inline bool HasHigh(std::uint64_t w) { return (w & kHighBits) != 0; }

@@ -16,17 +16,13 @@ TEST(ByteWords, EveryByteInEveryPlace) {
         bytes[place] = static_cast<unsigned char>(b);
         const std::uint64_t w = Load(bytes);
         unsigned continuations = 0;
-        bool high = false, below_20 = false, has_quote = false;
+        bool high = false;
         for (unsigned char c : bytes) {
           continuations += (c & 0xC0) == 0x80;
           high |= c >= 0x80;
-          below_20 |= c < 0x20;
-          has_quote |= c == '"';
         }
         ASSERT_EQ(ContinuationBytes(w), continuations) << b << " " << place;
         ASSERT_EQ(HasHigh(w), high) << b << " " << place;
-        ASSERT_EQ(HasLess(w, 0x20), below_20) << b << " " << place;
-        ASSERT_EQ(HasByte(w, '"'), has_quote) << b << " " << place;
       }
     }
   }
