@@ -40,13 +40,6 @@ class PacketLine {
              std::function<bool(const Reply&, std::int64_t total)> last)
       : call_(std::move(call)), last_(std::move(last)), caller_([this](std::stop_token stop) { Run(stop); }) {}
 
-  ~PacketLine() {
-    caller_.request_stop();
-    caller_.join();
-  }
-  PacketLine(const PacketLine&) = delete;
-  PacketLine& operator=(const PacketLine&) = delete;
-
   // The next reply, in the order of the calls. REQUIRES: the reply before was
   // not the last (a failure or one that `last` names).
   Reply Take() {
@@ -86,7 +79,7 @@ class PacketLine {
   std::mutex mu_;
   std::condition_variable_any changed_;
   std::deque<Reply> replies_;  // guarded by mu_
-  std::jthread caller_;        // last: it starts once the rest is ready
+  std::jthread caller_;        // last: it starts once the rest is ready, and stops and joins first
 };
 
 }  // namespace
