@@ -9,6 +9,7 @@
 #include "corba/call_log.h"
 #include "corba/connection_socket.h"
 #include "corba/operation_call.h"
+#include "corba/request_spin.h"
 #include "platform/server_counters.h"
 
 namespace dravel::corba {
@@ -29,6 +30,20 @@ class AppServerLock {
 
  private:
   AppServer& app_;
+};
+
+// Arms the thread's next read of the call's connection when the call is
+// done, whatever its outcome: omniORB writes the reply, then reads the
+// client's next request on this thread.
+class ArmNextRequest {
+ public:
+  explicit ArmNextRequest(int fd) : fd_(fd) {}
+  ~ArmNextRequest() { ArmRequestSpin(fd_); }
+  ArmNextRequest(const ArmNextRequest&) = delete;
+  ArmNextRequest& operator=(const ArmNextRequest&) = delete;
+
+ private:
+  int fd_;
 };
 
 // Fills in the rest of `entry` and logs it, when `level` asks for it: the
@@ -80,6 +95,7 @@ bool ServerObject::Tie(omniCallHandle& handle) {
 
 CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
   if (!Tie(handle)) throw CORBA::OBJECT_NOT_EXIST(0, CORBA::COMPLETED_NO);
+  const ArmNextRequest arm(PlainCallSocket(handle));
   const AppServerOperation* operation = FindAppServerOperation(handle.operation_name());
   if (operation == nullptr) return false;
   AppServerLock lock(*app_);

@@ -5,7 +5,8 @@
 // directory's name; the log level (--log-level); the TLS, address and object
 // limit options (host/security_options.h); the HTTP endpoint of the metrics
 // and status page (--http), when asked for; the limits of the pools of
-// PostgreSQL connections (--db-pool, --db-pool-wait); the roles of the PostgreSQL
+// PostgreSQL connections (--db-pool, --db-pool-wait); the wait for a connection's
+// next request (--request-spin); the roles of the PostgreSQL
 // databases (refused when privileged, unless --allow-superuser); the ORB, which publishes
 // DravelFactory before any window exists; the console window Form1 and its
 // FormCreate; the message loop. Exit code 0 after the window is closed, 1 when
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corba/orb_server.h"
@@ -35,6 +37,7 @@
 #include "host/http_option.h"
 #include "host/log_level_option.h"
 #include "host/quit_signals.h"
+#include "host/request_spin_option.h"
 #include "host/runtime_dir.h"
 #include "host/security_options.h"
 #include "host/server_usage.h"
@@ -111,6 +114,8 @@ int main(int argc, char** argv) {
     }
     // Before any connection to PostgreSQL: every pool takes these limits.
     dravel::SetPoolLimits(dravel::DbPoolOption(args));
+    // Before the ORB serves: every connection's thread reads with it.
+    dravel::corba::SetRequestSpin(dravel::RequestSpinOption(args, std::thread::hardware_concurrency()));
     // Before any client: a role that could do more than the records need stops the start.
     if (std::find(args.begin() + 1, args.end(), "--allow-superuser") == args.end()) {
       dravel::RefusePrivilegedRoles();

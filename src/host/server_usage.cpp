@@ -33,6 +33,10 @@ constexpr std::string_view kOptions[] = {
     "  --db-pool-wait SECONDS\n"
     "                        how long a call waits for a free one before it\n"
     "                        fails (default 10)\n",
+    "  --request-spin MICROSECONDS\n"
+    "                        after a reply, poll the connection this long for\n"
+    "                        the client's next request before sleeping (0 to\n"
+    "                        10000; default 50 on 4 or more cores, else 0: off)\n",
     "  --allow-superuser     run on PostgreSQL roles that are superusers, may\n"
     "                        create roles or reach the server's files (refused\n"
     "                        otherwise)\n",

@@ -72,6 +72,14 @@ struct Counters {
   std::atomic<std::uint64_t> rebuilds{0};
   // Statements that found a database locked by another connection and waited.
   std::atomic<std::uint64_t> busy_waits{0};
+  // Reads of a connection's next request that polled first (corba/request_spin.h),
+  // by how they ended.
+  struct RequestSpins {
+    std::atomic<std::uint64_t> caught{0};   // the request came while the thread polled
+    std::atomic<std::uint64_t> slept{0};    // the wait ran out; the thread slept
+    std::atomic<std::uint64_t> crowded{0};  // as many threads as may poll already did: slept at once
+    std::atomic<std::uint64_t> skipped{0};  // after waits that ran out: slept at once
+  } request_spins;
   AliasGauge open_connections;
   // The pools of PostgreSQL connections, by alias: their sizes, connections
   // lent out, calls waiting for one, and calls that waited in vain (a count

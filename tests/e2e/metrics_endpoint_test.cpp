@@ -249,6 +249,37 @@ TEST(MetricsEndpointOff, NoEndpointUnlessAskedFor) {
   EXPECT_EQ(server.Stop(), 0);
 }
 
+// Back-to-back calls find their connection's thread still polling for them
+// when the server has a wait to spare (--request-spin), one count for each
+// call's next read; with the wait off no read polls.
+TEST(RequestSpinMetrics, BackToBackCallsAreCaughtUnlessTheWaitIsOff) {
+  struct Case {
+    const char* wait_us;
+    bool polls;
+  };
+  for (const Case& c : {Case{"10000", true}, Case{"0", false}}) {
+    SCOPED_TRACE(std::string("--request-spin ") + c.wait_us);
+    WorkDir dir;
+    ServerProcess server(dir, ServerOptions{{"--http", "127.0.0.1:0", "--request-spin", c.wait_us}, true, {}});
+    test_support::Client client(server);
+    constexpr int kCalls = 100;
+    for (int i = 0; i < kCalls; ++i) client.Request("Provider1", "SELECT * FROM S1");
+    const Samples samples = ParseMetrics(client::HttpGet({"127.0.0.1", EndpointPort(server)}, "/metrics"));
+    double total = 0;
+    for (const char* outcome : {"caught", "slept", "crowded", "skipped"}) {
+      total += samples.at(std::string("dravel_request_spins_total{outcome=\"") + outcome + "\"}");
+    }
+    const double caught = samples.at(R"(dravel_request_spins_total{outcome="caught"})");
+    if (c.polls) {
+      EXPECT_GE(caught, 1);
+      EXPECT_LE(total, kCalls);  // the reads after the calls, the last one perhaps still polling
+    } else {
+      EXPECT_EQ(total, 0);
+    }
+    EXPECT_EQ(server.Stop(), 0);
+  }
+}
+
 // A socket bound to a port the system picks, held for the test: listening
 // (the port is taken) or not (a connection to it is refused).
 class BoundPort {

@@ -1,0 +1,69 @@
+// The wait for a connection's next request: the machine's default, values in
+// both spellings, the last one counting, and the messages that stop a start.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "host/request_spin_option.h"
+#include "platform/errors.h"
+
+namespace dravel {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::vector<std::string> Args(std::vector<std::string> options) {
+  options.insert(options.begin(), "Dravel5");
+  return options;
+}
+
+TEST(RequestSpinOptionTest, TakesTheWaitAndLeavesCoresToTheRest) {
+  struct Case {
+    std::vector<std::string> options;
+    unsigned cores;
+    long long wait_us;
+    int threads;
+  };
+  const Case cases[] = {
+      {{}, 1, 0, 0},                                // too few cores to spare one: off
+      {{}, 2, 0, 0},
+      {{}, 4, 50, 1},
+      {{}, 16, 50, 7},
+      {{"--request-spin", "200"}, 2, 200, 1},       // asked for: one thread even on two cores
+      {{"--request-spin=0"}, 16, 0, 0},             // turned off
+      {{"--request-spin=10", "--request-spin", "30"}, 8, 30, 3},
+      {{"-ORBendPoint", "--request-spin", "--request-spin", "5"}, 4, 5, 1},  // an ORB option's value is its own
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options) + " on " + std::to_string(c.cores) + " cores");
+    const corba::RequestSpin spin = RequestSpinOption(Args(c.options), c.cores);
+    EXPECT_EQ(spin.wait.count(), c.wait_us);
+    EXPECT_EQ(spin.max_threads, c.threads);
+  }
+}
+
+TEST(RequestSpinOptionTest, AWrongValueStopsTheStartWithItsReason) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--request-spin"}, "--request-spin needs a number of microseconds"},
+      {{"--request-spin", "-1"}, "--request-spin takes a number from 0 to 10000, not '-1'"},
+      {{"--request-spin", "10001"}, "not '10001'"},
+      {{"--request-spin", "50us"}, "not '50us'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    try {
+      RequestSpinOption(Args(c.options), 8);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& failure) {
+      EXPECT_THAT(failure.what(), HasSubstr(c.message));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dravel
