@@ -247,7 +247,7 @@ a_calls8() { calls8=$(clients_n 8 calls); }
 # The 8 clients of the bare omniORB call too: the floor that the ORB and the
 # loopback set for Dravel5's figure on this machine.
 b_calls8() {
-  tps8=$(figure pgbench_tps "$WORK/select1.sql" -c 8 -j 2 -M prepared -T "$RUN_SECONDS")
+  tps8=$(figure pgbench_best_tps "$WORK/select1.sql" 8 2 4 8)
   echo8=$(clients_n 8 echo "$ECHO_IOR")
 }
 a_connect() {
@@ -507,11 +507,11 @@ if wants "${TABLE_GROUPS[@]}"; then
       row "same" "same" "bare omniORB call with one small any" "${R_CALLS_ECHO[@]}" ">=" 0.95
     fi
     if wants clients; then
-      row "Small calls, 8 clients, calls/s in total" "8 processes" "pgbench -c 8 -j 2 -M prepared" \
+      row "Small calls, 8 clients, calls/s in total" "8 processes" "pgbench -c 8 -M prepared, best of -j 2, 4, 8" \
         "${R_CALLS8[@]}" ">=" 1.1
       row "same" "same" "8 processes of the bare omniORB call" "${R_CALLS8_ECHO[@]}" ">=" -
       row "Bare omniORB call, 8 clients, calls/s in total" "8 processes of the echo call" \
-        "pgbench -c 8 -j 2 -M prepared" "${R_ECHO8_PG[@]}" ">=" -
+        "pgbench -c 8 -M prepared, best of -j 2, 4, 8" "${R_ECHO8_PG[@]}" ">=" -
     fi
     if wants connect; then
       row "Connecting, time per client" "CreateInstance + first fetch of Provider1, one process" \

@@ -116,9 +116,9 @@ curve_clients() {
       local ours peer
       if ((round % 2)); then
         ours=$(clients_n "$n" calls)
-        peer=$(figure pgbench_tps "$WORK/select1.sql" -c "$n" -j "$((n < 2 ? 1 : 2))" -M prepared -T "$RUN_SECONDS")
+        peer=$(figure pgbench_best_tps "$WORK/select1.sql" "$n" 1 2 4)
       else
-        peer=$(figure pgbench_tps "$WORK/select1.sql" -c "$n" -j "$((n < 2 ? 1 : 2))" -M prepared -T "$RUN_SECONDS")
+        peer=$(figure pgbench_best_tps "$WORK/select1.sql" "$n" 1 2 4)
         ours=$(clients_n "$n" calls)
       fi
       curve_row clients Dravel5 "$n" "$round" "$ours"

@@ -113,3 +113,18 @@ pgbench_tps() {
   "$PGBENCH" -n -h 127.0.0.1 -p "$PG_PORT" -U bench "$@" -f "$script" bench 2>>"$LOG" |
     awk '/^tps = / { print $3; exit }'
 }
+
+# pgbench's best TPS for a script file with N clients over the thread counts
+# given (those above N left out): how many threads drive the connections
+# decides its figure, and which count is best depends on the machine's cores.
+pgbench_best_tps() {
+  local script=$1 n=$2 jobs best=0 tps
+  shift 2
+  for jobs in "$@"; do
+    ((jobs <= n)) || continue
+    tps=$(pgbench_tps "$script" -c "$n" -j "$jobs" -M prepared -T "$RUN_SECONDS")
+    [[ -n $tps ]] || return 1
+    best=$(awk -v a="$best" -v b="$tps" 'BEGIN { print (b > a ? b : a) }')
+  done
+  echo "$best"
+}
