@@ -79,7 +79,7 @@ RequestSpin RequestSpinOf(std::chrono::microseconds wait, unsigned cores) {
 }
 
 RequestSpin DefaultRequestSpin(unsigned cores) {
-  if (cores < 4) return {};
+  if (cores < 2) return {};
   return RequestSpinOf(std::chrono::microseconds(50), cores);
 }
 

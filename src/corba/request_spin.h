@@ -34,10 +34,9 @@ struct RequestSpin {
 // The longest wait an operator may set.
 inline constexpr std::chrono::microseconds kMaxRequestSpin{10000};
 
-// The wait of a machine with `cores` cores: 50 µs for up to (cores - 2) / 2
-// threads from 4 cores on, none below that (two cores are busy enough with a
-// client and its server thread). `wait` given: that wait, for at least one
-// thread.
+// The wait of a machine with `cores` cores: 50 µs for (cores - 2) / 2
+// threads, at least one; none on a single core, where the client cannot run
+// while its server thread polls. `wait` given: that wait, for as many threads.
 RequestSpin DefaultRequestSpin(unsigned cores);
 RequestSpin RequestSpinOf(std::chrono::microseconds wait, unsigned cores);
 

@@ -27,7 +27,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "corba/orb_server.h"
@@ -115,7 +114,7 @@ int main(int argc, char** argv) {
     // Before any connection to PostgreSQL: every pool takes these limits.
     dravel::SetPoolLimits(dravel::DbPoolOption(args));
     // Before the ORB serves: every connection's thread reads with it.
-    dravel::corba::SetRequestSpin(dravel::RequestSpinOption(args, std::thread::hardware_concurrency()));
+    dravel::corba::SetRequestSpin(dravel::RequestSpinOption(args, dravel::UsableCores()));
     // Before any client: a role that could do more than the records need stops the start.
     if (std::find(args.begin() + 1, args.end(), "--allow-superuser") == args.end()) {
       dravel::RefusePrivilegedRoles();

@@ -1,6 +1,10 @@
 #include "host/request_spin_option.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "host/option_values.h"
 
@@ -14,6 +18,15 @@ corba::RequestSpin RequestSpinOption(const std::vector<std::string>& args, unsig
     spin = corba::RequestSpinOf(std::chrono::microseconds(OptionNumber("--request-spin", value, 0, most)), cores);
   }
   return spin;
+}
+
+unsigned UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  }
+  return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 }  // namespace dravel

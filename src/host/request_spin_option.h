@@ -16,4 +16,8 @@ namespace dravel {
 // option. Throws Error for a missing or malformed value.
 corba::RequestSpin RequestSpinOption(const std::vector<std::string>& args, unsigned cores);
 
+// The cores this process may run on (its affinity: what taskset, a cgroup's
+// cpuset or systemd's CPUAffinity leave it), at least 1.
+unsigned UsableCores();
+
 }  // namespace dravel

@@ -36,7 +36,7 @@ constexpr std::string_view kOptions[] = {
     "  --request-spin MICROSECONDS\n"
     "                        after a reply, poll the connection this long for\n"
     "                        the client's next request before sleeping (0 to\n"
-    "                        10000; default 50 on 4 or more cores, else 0: off)\n",
+    "                        10000; default 50, or 0 (off) on a single core)\n",
     "  --allow-superuser     run on PostgreSQL roles that are superusers, may\n"
     "                        create roles or reach the server's files (refused\n"
     "                        otherwise)\n",

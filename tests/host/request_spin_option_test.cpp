@@ -1,8 +1,10 @@
 // The wait for a connection's next request: the machine's default, values in
 // both spellings, the last one counting, and the messages that stop a start.
 #include <gmock/gmock.h>
+#include <sched.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/request_spin_option.h"
@@ -26,11 +28,11 @@ TEST(RequestSpinOptionTest, TakesTheWaitAndLeavesCoresToTheRest) {
     int threads;
   };
   const Case cases[] = {
-      {{}, 1, 0, 0},                                // too few cores to spare one: off
-      {{}, 2, 0, 0},
+      {{}, 1, 0, 0},                                // the client needs the only core: off
+      {{}, 2, 50, 1},
       {{}, 4, 50, 1},
       {{}, 16, 50, 7},
-      {{"--request-spin", "200"}, 2, 200, 1},       // asked for: one thread even on two cores
+      {{"--request-spin", "200"}, 1, 200, 1},       // asked for: one thread even on one core
       {{"--request-spin=0"}, 16, 0, 0},             // turned off
       {{"--request-spin=10", "--request-spin", "30"}, 8, 30, 3},
       {{"-ORBendPoint", "--request-spin", "--request-spin", "5"}, 4, 5, 1},  // an ORB option's value is its own
@@ -63,6 +65,22 @@ TEST(RequestSpinOptionTest, AWrongValueStopsTheStartWithItsReason) {
       EXPECT_THAT(failure.what(), HasSubstr(c.message));
     }
   }
+}
+
+// The cores are those the process may run on, not those the machine has.
+TEST(RequestSpinOptionTest, CountsTheCoresOfTheProcesssAffinity) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  std::thread([first] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // this thread alone
+    EXPECT_EQ(UsableCores(), 1u);
+  }).join();
+  EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&saved)));
 }
 
 }  // namespace
