@@ -55,6 +55,7 @@ LOG=$WORK/bench.log
 SERVER_PID=
 PG_SERVER_PID=
 ECHO_PID=
+NOWAIT_PID=
 
 die() {
   echo "bench: $*" >&2
@@ -72,7 +73,7 @@ select_groups "$ONLY"
 stop_all() {
   local status=$? pid
   set +e
-  for pid in $PG_SERVER_PID $SERVER_PID $ECHO_PID; do
+  for pid in $PG_SERVER_PID $SERVER_PID $ECHO_PID $NOWAIT_PID; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
@@ -159,6 +160,17 @@ for _ in $(seq 300); do
 done
 [[ -s $ECHO_IOR ]] || die "the echo server wrote no IOR"
 
+if wants calls clients; then
+  # The same server with the wait for the next request off, on a small demo
+  # of its own (the small calls read S1 alone): what the wait adds.
+  note "starting Dravel5 with --request-spin 0"
+  "$BUILD/demo/dravel-demo" --b0-rows 1000 "$WORK/nowait" >>"$LOG"
+  start_dravel "$WORK/nowait" --request-spin 0
+  NOWAIT_PID=$STARTED_PID
+  NOWAIT_IOR=$WORK/nowait/Dravel5.ior
+  wait_for_ior "$NOWAIT_IOR" "$NOWAIT_PID"
+fi
+
 note "starting PostgreSQL and loading B0"
 pg_start "$WORK/pg"
 pg_load_b0 "$SQLITE_B0" "$WORK/b0.csv"
@@ -242,6 +254,7 @@ a_calls() { calls=$(figure "$CALLS" calls "$IOR" --seconds "$RUN_SECONDS"); }
 b_calls() {
   tps=$(figure pgbench_tps "$WORK/select1.sql" -c 1 -M prepared -T "$RUN_SECONDS")
   echo_calls=$(figure "$CALLS" echo "$ECHO_IOR" --seconds "$RUN_SECONDS")
+  nowait_calls=$(figure "$CALLS" calls "$NOWAIT_IOR" --seconds "$RUN_SECONDS")
 }
 a_calls8() { calls8=$(clients_n 8 calls); }
 # The 8 clients of the bare omniORB call too: the floor that the ORB and the
@@ -249,6 +262,7 @@ a_calls8() { calls8=$(clients_n 8 calls); }
 b_calls8() {
   tps8=$(figure pgbench_best_tps "$WORK/select1.sql" 8 2 4 8)
   echo8=$(clients_n 8 echo "$ECHO_IOR")
+  nowait8=$(clients_n 8 calls "$NOWAIT_IOR")
 }
 a_connect() {
   connect=$(figure "$CALLS" connect "$IOR" --clients "$CLIENTS")
@@ -300,7 +314,7 @@ if wants fetch; then
 fi
 
 declare -a A_CALLS A_CONNECT R_FETCH_PG R_FETCH_SQLITE R_FETCH_CPU_PG R_FETCH_CPU_SQLITE R_TUNED R_PG_SQLITE \
-  R_CALLS_PG R_CALLS_ECHO R_CALLS8 R_CALLS8_ECHO R_ECHO8_PG R_CONNECT R_CONNECT_FRESH R_TLS_FETCH R_TLS_CALLS R_TLS_CONNECT \
+  R_CALLS_PG R_CALLS_ECHO R_CALLS_NOWAIT R_CALLS8 R_CALLS8_NOWAIT R_CALLS8_ECHO R_ECHO8_PG R_CONNECT R_CONNECT_FRESH R_TLS_FETCH R_TLS_CALLS R_TLS_CONNECT \
   R_PG_FETCH R_PG_FETCH_CPU R_PG_CALLS R_PG_EDITS
 TABLE_ROUNDS=$ROUNDS
 wants fetch calls clients connect tls servers postgres || TABLE_ROUNDS=0
@@ -326,14 +340,18 @@ for round in $(seq "$TABLE_ROUNDS"); do
     A_CALLS+=("$calls")
     R_CALLS_PG+=("$(ratio "$calls" "$tps")")
     R_CALLS_ECHO+=("$(ratio "$calls" "$echo_calls")")
-    note "  calls ours/pgbench ${R_CALLS_PG[-1]} ours/echo ${R_CALLS_ECHO[-1]}"
+    R_CALLS_NOWAIT+=("$(ratio "$calls" "$nowait_calls")")
+    note "  calls ours/pgbench ${R_CALLS_PG[-1]} ours/echo ${R_CALLS_ECHO[-1]} ours/no wait ${R_CALLS_NOWAIT[-1]}" \
+      "($calls/s, $tps, $echo_calls, $nowait_calls)"
   fi
   if wants clients; then
     both a_calls8 b_calls8
     R_CALLS8+=("$(ratio "$calls8" "$tps8")")
     R_CALLS8_ECHO+=("$(ratio "$calls8" "$echo8")")
+    R_CALLS8_NOWAIT+=("$(ratio "$calls8" "$nowait8")")
     R_ECHO8_PG+=("$(ratio "$echo8" "$tps8")")
-    note "  8 clients ${R_CALLS8[-1]} ($calls8/s), /echo ${R_CALLS8_ECHO[-1]}, echo/pgbench ${R_ECHO8_PG[-1]}"
+    note "  8 clients ${R_CALLS8[-1]} ($calls8/s, pgbench $tps8/s), /echo ${R_CALLS8_ECHO[-1]}," \
+      "/no wait ${R_CALLS8_NOWAIT[-1]}, echo/pgbench ${R_ECHO8_PG[-1]}"
   fi
   if wants connect; then
     both a_connect b_connect
@@ -505,11 +523,13 @@ if wants "${TABLE_GROUPS[@]}"; then
       row "Small calls, one client, calls/s" "AS_DataRequest on Provider1" "pgbench SELECT 1 -c 1 -M prepared" \
         "${R_CALLS_PG[@]}" ">=" 1.5
       row "same" "same" "bare omniORB call with one small any" "${R_CALLS_ECHO[@]}" ">=" 0.95
+      row "same" "same" "Dravel5 with --request-spin 0" "${R_CALLS_NOWAIT[@]}" ">=" -
     fi
     if wants clients; then
       row "Small calls, 8 clients, calls/s in total" "8 processes" "pgbench -c 8 -M prepared, best of -j 2, 4, 8" \
         "${R_CALLS8[@]}" ">=" 1.1
       row "same" "same" "8 processes of the bare omniORB call" "${R_CALLS8_ECHO[@]}" ">=" -
+      row "same" "same" "8 processes on Dravel5 with --request-spin 0" "${R_CALLS8_NOWAIT[@]}" ">=" -
       row "Bare omniORB call, 8 clients, calls/s in total" "8 processes of the echo call" \
         "pgbench -c 8 -M prepared, best of -j 2, 4, 8" "${R_ECHO8_PG[@]}" ">=" -
     fi
