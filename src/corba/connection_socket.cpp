@@ -21,13 +21,6 @@ int CallSocket(omniCallHandle& handle) {
   return -1;
 }
 
-int PlainCallSocket(omniCallHandle& handle) {
-  omni::giopConnection* connection = handle.connection();
-  if (auto* tcp = dynamic_cast<omni::tcpConnection*>(connection)) return tcp->handle();
-  if (auto* unix_socket = dynamic_cast<omni::unixConnection*>(connection)) return unix_socket->handle();
-  return -1;
-}
-
 namespace {
 
 // The connection of a TCP or TLS call, else null.

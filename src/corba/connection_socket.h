@@ -12,10 +12,6 @@ namespace dravel::corba {
 // in-process call or another transport. Valid for the duration of the upcall.
 int CallSocket(omniCallHandle& handle);
 
-// The same for a TCP or Unix connection, whose reads go through recv() (TLS
-// reads through OpenSSL's own); -1 for any other.
-int PlainCallSocket(omniCallHandle& handle);
-
 // The TCP or TLS connection an object's last call came on, once the object
 // has been tied to it: further calls on it need not tie it again (an fstat
 // and the tracker's lock each). A connection is known by omniORB's object for

@@ -1,9 +1,12 @@
-// This file defines recv() itself: no fortified inline recv() from the C
-// library's headers may stand in its way.
+// This file defines recv() and read() themselves: no fortified inline
+// versions from the C library's headers may stand in their way.
 #undef _FORTIFY_SOURCE
 #include "corba/request_spin.h"
 
+#include <dlfcn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,46 +31,101 @@ constexpr int kMostSkips = 64;
 
 // The C library's recv() is recvfrom() without an address; calling it so
 // leaves the recv() below out of its own way.
-ssize_t Read(int fd, void* buffer, std::size_t size, int flags) {
+ssize_t Receive(int fd, void* buffer, std::size_t size, int flags) {
   return ::recvfrom(fd, buffer, size, flags, nullptr, nullptr);
+}
+
+using ReadFunction = ssize_t (*)(int, void*, std::size_t);
+
+ssize_t ReadBySyscall(int fd, void* buffer, std::size_t size) { return ::syscall(SYS_read, fd, buffer, size); }
+
+// The read() this file's stands in front of: the C library's, or a
+// sanitizer's in front of that.
+ReadFunction NextRead() {
+  static const ReadFunction next = [] {
+    void* found = dlsym(RTLD_NEXT, "read");
+    return found != nullptr ? reinterpret_cast<ReadFunction>(found) : &ReadBySyscall;
+  }();
+  return next;
 }
 
 void Count(std::atomic<std::uint64_t>& counter) { counter.fetch_add(1, std::memory_order_relaxed); }
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
-// Polls `fd` until data, the end of the stream or an error comes, or `wait`
-// has passed; then reads it as a plain recv() would.
-ssize_t PollThenRead(int fd, void* buffer, std::size_t size, std::chrono::nanoseconds wait) {
+// What polling gave: `ended` when data, the end of the stream or an error
+// came before the wait ran out (`got` and `error` are then what the attempt
+// returned); otherwise the thread is to sleep in an ordinary read.
+struct Polled {
+  bool ended = false;
+  ssize_t got = -1;
+  int error = 0;
+};
+
+// The bookkeeping of an armed read around `attempt`, a read that does not
+// block: the skipping, the limit of threads, the counts.
+template <typename Attempt>
+Polled Poll(std::chrono::nanoseconds wait, Attempt attempt) {
   Counters::RequestSpins& counts = ServerCounters().request_spins;
   if (skips_left > 0) {
     --skips_left;
     Count(counts.skipped);
-    return Read(fd, buffer, size, 0);
+    return {};
   }
   if (polling.fetch_add(1, std::memory_order_relaxed) >= max_threads.load(std::memory_order_relaxed)) {
     polling.fetch_sub(1, std::memory_order_relaxed);
     Count(counts.crowded);
-    return Read(fd, buffer, size, 0);
+    return {};
   }
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  ssize_t got = -1;
-  int error = 0;
+  Polled polled;
   do {
-    got = Read(fd, buffer, size, MSG_DONTWAIT);
-    error = errno;
-  } while (got < 0 && WouldBlock(error) && std::chrono::steady_clock::now() < deadline);
+    polled.got = attempt();
+    polled.error = errno;
+  } while (polled.got < 0 && WouldBlock(polled.error) && std::chrono::steady_clock::now() < deadline);
   polling.fetch_sub(1, std::memory_order_relaxed);
-  if (got >= 0 || !WouldBlock(error)) {
+  polled.ended = polled.got >= 0 || !WouldBlock(polled.error);
+  if (polled.ended) {
     skips_after_miss = 1;
-    if (got >= 0) Count(counts.caught);
-    errno = error;
-    return got;
+    if (polled.got >= 0) Count(counts.caught);
+    return polled;
   }
   Count(counts.slept);
   skips_left = skips_after_miss;
   skips_after_miss = std::min(skips_after_miss * 2, kMostSkips);
-  return Read(fd, buffer, size, 0);
+  return polled;
+}
+
+// Whether this read is the thread's armed one (and disarms it), and the wait.
+bool TakeArmed(int fd, std::chrono::nanoseconds& wait) {
+  if (fd < 0 || fd != armed_fd) return false;
+  armed_fd = -1;
+  wait = std::chrono::nanoseconds(wait_ns.load(std::memory_order_relaxed));
+  return wait.count() > 0;
+}
+
+// A plain TCP or Unix connection reads with recv(): the poll takes the
+// request itself.
+ssize_t ReceiveArmed(int fd, void* buffer, std::size_t size, int flags) {
+  std::chrono::nanoseconds wait{};
+  if (flags != 0 || !TakeArmed(fd, wait)) return Receive(fd, buffer, size, flags);
+  const Polled polled = Poll(wait, [&] { return Receive(fd, buffer, size, MSG_DONTWAIT); });
+  if (!polled.ended) return Receive(fd, buffer, size, 0);
+  errno = polled.error;
+  return polled.got;
+}
+
+// A TLS connection reads with read() under OpenSSL: the poll only looks
+// (a byte, peeked), and OpenSSL's read then takes what came.
+ssize_t ReadArmed(int fd, void* buffer, std::size_t size) {
+  std::chrono::nanoseconds wait{};
+  if (TakeArmed(fd, wait)) {
+    char byte;
+    const int saved = errno;
+    Poll(wait, [&] { return Receive(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT); });
+    errno = saved;
+  }
+  return NextRead()(fd, buffer, size);
 }
 
 }  // namespace
@@ -98,22 +156,12 @@ void ArmRequestSpin(int fd) { armed_fd = fd; }
 
 int RequestSpinPolling() { return polling.load(std::memory_order_relaxed); }
 
-namespace {
-
-// Takes the armed read of this thread; every other read goes straight on.
-ssize_t ReadArmed(int fd, void* buffer, std::size_t size, int flags) {
-  if (fd < 0 || fd != armed_fd || flags != 0) return Read(fd, buffer, size, flags);
-  armed_fd = -1;
-  const std::chrono::nanoseconds wait(wait_ns.load(std::memory_order_relaxed));
-  if (wait.count() <= 0) return Read(fd, buffer, size, 0);
-  return PollThenRead(fd, buffer, size, wait);
-}
-
-}  // namespace
 }  // namespace dravel::corba
 
-// In front of the C library's recv() for the whole process: omniORB's
-// connections read with it (see the top of request_spin.h).
+// In front of the C library's recv() and read() for the whole process:
+// omniORB's connections read with them (see the top of request_spin.h).
 extern "C" ssize_t recv(int fd, void* buffer, std::size_t size, int flags) {
-  return dravel::corba::ReadArmed(fd, buffer, size, flags);
+  return dravel::corba::ReceiveArmed(fd, buffer, size, flags);
 }
+
+extern "C" ssize_t read(int fd, void* buffer, std::size_t size) { return dravel::corba::ReadArmed(fd, buffer, size); }

@@ -15,10 +15,13 @@
 // caught ends the skipping. At most `max_threads` threads poll at once, so
 // the pollers leave cores to the clients and the databases.
 //
-// The wait is process-wide (SetRequestSpin, once at start-up) and this file
-// puts a recv() of its own in front of the C library's: every other read
-// goes straight through. TLS connections read with read(), not recv(), and
-// never wait this way.
+// The wait is process-wide (SetRequestSpin, once at start-up). omniORB offers
+// no hook between writing a reply and reading the next request, so this file
+// puts a recv() and a read() of its own in front of the C library's: every
+// read but the armed one goes straight through. A TCP or Unix connection
+// reads with recv(), and its armed read polls for the request itself; a TLS
+// connection reads with read() under OpenSSL, and its armed read peeks for a
+// byte of the request before OpenSSL reads it.
 #pragma once
 
 #include <chrono>

@@ -95,7 +95,7 @@ bool ServerObject::Tie(omniCallHandle& handle) {
 
 CORBA::Boolean ServerObject::_dispatch(omniCallHandle& handle) {
   if (!Tie(handle)) throw CORBA::OBJECT_NOT_EXIST(0, CORBA::COMPLETED_NO);
-  const ArmNextRequest arm(PlainCallSocket(handle));
+  const ArmNextRequest arm(CallSocket(handle));
   const AppServerOperation* operation = FindAppServerOperation(handle.operation_name());
   if (operation == nullptr) return false;
   AppServerLock lock(*app_);

@@ -1,5 +1,5 @@
 // The wait for a connection's next request, on real sockets of this process
-// (socket pairs): what an armed read returns and how it is counted, the
+// (socket pairs), through recv() and read(): what an armed read returns and how it is counted, the
 // skipping after waits that ran out, the limit of threads that poll, and that
 // every other read is a plain recv(). Each reader runs on a thread of its own,
 // since the arming and the skipping belong to a thread. No figure depends on
@@ -99,6 +99,21 @@ Read ArmedRecv(int fd) {
   return Recv(fd);
 }
 
+// The same through read(), as OpenSSL reads a TLS connection.
+Read ReadOf(int fd) {
+  char buffer[16];
+  Read got;
+  got.result = read(fd, buffer, sizeof buffer);
+  got.error = got.result < 0 ? errno : 0;
+  if (got.result > 0) got.text.assign(buffer, static_cast<std::size_t>(got.result));
+  return got;
+}
+
+Read ArmedRead(int fd) {
+  ArmRequestSpin(fd);
+  return ReadOf(fd);
+}
+
 class RequestSpinTest : public ::testing::Test {
  protected:
   RequestSpinTest() : saved_(CurrentRequestSpin()) {}
@@ -122,6 +137,20 @@ TEST_F(RequestSpinTest, ARequestThatComesWhileTheThreadPollsIsCaught) {
   EXPECT_EQ(counted.caught, 1u);
   EXPECT_EQ(counted.total(), 1u);
   EXPECT_EQ(RequestSpinPolling(), 0);
+}
+
+TEST_F(RequestSpinTest, AnArmedReadPeeksAndLeavesTheRequestToTheRead) {
+  SetRequestSpin({30s, 1});
+  SocketPair pair;
+  const Outcomes before = Now();
+  Read read;
+  std::thread reader([&] { read = ArmedRead(pair.server()); });
+  WaitFor([] { return RequestSpinPolling() == 1; }, "the reader polls");
+  pair.Send("record");
+  reader.join();
+  EXPECT_EQ(read.text, "record");
+  EXPECT_EQ(Since(before).caught, 1u);
+  EXPECT_EQ(Since(before).total(), 1u);
 }
 
 TEST_F(RequestSpinTest, AWaitThatRunsOutSleepsAndStillGetsTheRequest) {
@@ -246,12 +275,21 @@ TEST_F(RequestSpinTest, TheEndOfTheStreamAndErrorsComeBackAsFromRecv) {
     ASSERT_EQ(pipe(pipe_fds), 0);
     const Read plain = Recv(pipe_fds[0]);
     const Read armed = ArmedRecv(pipe_fds[0]);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
     EXPECT_EQ(plain.result, -1);
     EXPECT_EQ(plain.error, ENOTSOCK);
     EXPECT_EQ(armed.result, -1);
     EXPECT_EQ(armed.error, ENOTSOCK);
+
+    // read() of a pipe that is armed (never so in the server): the peek fails,
+    // the read itself goes on as ever.
+    ASSERT_EQ(write(pipe_fds[1], "p", 1), 1);
+    const Read from_pipe = ArmedRead(pipe_fds[0]);
+    EXPECT_EQ(from_pipe.text, "p");
+    SocketPair closed;
+    closed.CloseClient();
+    EXPECT_EQ(ArmedRead(closed.server()).result, 0);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
   }).join();
   EXPECT_EQ(RequestSpinPolling(), 0);
 }

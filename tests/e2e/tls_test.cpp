@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "byte_relay.h"
+#include "client/http_get.h"
 #include "client_run.h"
 #include "corba/iiop_address.h"
 #include "giop_wire.h"
@@ -239,6 +241,36 @@ TEST_F(TlsTest, AFetchInPacketsTakesOneConnection) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 4) << out;  // the header and S1's rows
     EXPECT_EQ(relayed.connections, 1);
   }
+}
+
+// Over TLS as over plain TCP, back-to-back calls find their connection's
+// thread still polling for them (the poll peeks under OpenSSL's reads), and
+// every call still gets its answer.
+TEST_F(TlsTest, BackToBackCallsOverTlsAreCaughtByTheWaitForTheNextRequest) {
+  ServerProcess server(work_dir_, TlsServer({"--http", "127.0.0.1:0", "--request-spin", "10000"}));
+  std::vector<std::string> command;
+  constexpr int kFetches = 20;
+  for (int i = 0; i < kFetches; ++i) {
+    if (i > 0) command.push_back("--");
+    command.insert(command.end(), {"fetch", "Provider1", "--csv", "--limit", "2"});
+  }
+  const ClientRun one = Client("ca.pem", "", {"fetch", "Provider1", "--csv", "--limit", "2"});
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  const ClientRun run = Client("ca.pem", "", command);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::string all;
+  for (int i = 0; i < kFetches; ++i) all += one.out;
+  EXPECT_EQ(run.out, all);
+
+  std::smatch port;
+  const std::string err = server.Stderr();
+  ASSERT_TRUE(std::regex_search(err, port, std::regex(R"(metrics and status on http://127\.0\.0\.1:(\d+)/)"))) << err;
+  const std::string metrics = client::HttpGet({"127.0.0.1", std::stoi(port[1])}, "/metrics");
+  std::smatch caught;
+  ASSERT_TRUE(std::regex_search(metrics, caught, std::regex(R"(dravel_request_spins_total\{outcome="caught"\} (\S+))")))
+      << metrics;
+  EXPECT_GE(std::stod(caught[1]), 1);
+  EXPECT_EQ(server.Stop(), 0);
 }
 
 }  // namespace

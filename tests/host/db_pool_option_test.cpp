@@ -6,17 +6,14 @@
 #include <vector>
 
 #include "host/db_pool_option.h"
-#include "platform/errors.h"
+#include "option_args.h"
 
 namespace dravel {
 namespace {
 
 using ::testing::HasSubstr;
-
-std::vector<std::string> Args(std::vector<std::string> options) {
-  options.insert(options.begin(), "Dravel5");
-  return options;
-}
+using option_tests::Args;
+using option_tests::RefusalOf;
 
 TEST(DbPoolOptionTest, TakesSizeAndWaitWithDefaultsForWhatIsNotGiven) {
   struct Case {
@@ -53,12 +50,7 @@ TEST(DbPoolOptionTest, AWrongValueStopsTheStartWithItsReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
-    try {
-      DbPoolOption(Args(c.options));
-      ADD_FAILURE() << "accepted";
-    } catch (const Error& failure) {
-      EXPECT_THAT(failure.what(), HasSubstr(c.message));
-    }
+    EXPECT_THAT(RefusalOf([&] { DbPoolOption(Args(c.options)); }), HasSubstr(c.message));
   }
 }
 

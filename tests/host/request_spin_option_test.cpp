@@ -8,17 +8,14 @@
 #include <vector>
 
 #include "host/request_spin_option.h"
-#include "platform/errors.h"
+#include "option_args.h"
 
 namespace dravel {
 namespace {
 
 using ::testing::HasSubstr;
-
-std::vector<std::string> Args(std::vector<std::string> options) {
-  options.insert(options.begin(), "Dravel5");
-  return options;
-}
+using option_tests::Args;
+using option_tests::RefusalOf;
 
 TEST(RequestSpinOptionTest, TakesTheWaitAndLeavesCoresToTheRest) {
   struct Case {
@@ -58,12 +55,7 @@ TEST(RequestSpinOptionTest, AWrongValueStopsTheStartWithItsReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
-    try {
-      RequestSpinOption(Args(c.options), 8);
-      ADD_FAILURE() << "accepted";
-    } catch (const Error& failure) {
-      EXPECT_THAT(failure.what(), HasSubstr(c.message));
-    }
+    EXPECT_THAT(RefusalOf([&] { RequestSpinOption(Args(c.options), 8); }), HasSubstr(c.message));
   }
 }
 

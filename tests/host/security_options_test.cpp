@@ -8,18 +8,15 @@
 
 #include "corba/transport_rules.h"
 #include "host/security_options.h"
-#include "platform/errors.h"
+#include "option_args.h"
 
 namespace dravel {
 namespace {
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-
-std::vector<std::string> Args(std::vector<std::string> options) {
-  options.insert(options.begin(), "Dravel5");
-  return options;
-}
+using option_tests::Args;
+using option_tests::RefusalOf;
 
 std::vector<std::string> RulesOf(const std::vector<std::string>& options) {
   return corba::ServerTransportRules(SecurityOptions(Args(options)));
@@ -94,12 +91,7 @@ TEST(SecurityOptionsTest, WrongOptionsStopTheStartWithAMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
-    try {
-      SecurityOptions(Args(c.options));
-      ADD_FAILURE() << "accepted";
-    } catch (const Error& failure) {
-      EXPECT_THAT(failure.what(), HasSubstr(c.message));
-    }
+    EXPECT_THAT(RefusalOf([&] { SecurityOptions(Args(c.options)); }), HasSubstr(c.message));
   }
 }
 
