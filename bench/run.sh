@@ -106,12 +106,6 @@ note "making the demo data (B0: $ROWS rows)"
 DEMO=$WORK/demo
 "$BUILD/demo/dravel-demo" --b0-rows "$ROWS" "$DEMO" >>"$LOG"
 SQLITE_B0=$DEMO/DB/dravel.sqlite
-if wants curve-fetch curve-first; then
-  note "making the tables of the curves (${CURVE_ROWS[*]} rows)"
-  start=$EPOCHREALTIME
-  b0_sizes_sqlite "$SQLITE_B0" "${CURVE_ROWS[@]}"
-  note "  in $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }') s"
-fi
 
 note "making test certificates"
 CERTS=$WORK/certs
@@ -141,12 +135,18 @@ wait_for_ior() {
   die "Dravel5 wrote no IOR ($1)"
 }
 
-note "starting Dravel5"
-# Plain TCP and TLS side by side: the plain figures go over the first, the
-# TLS rows compare the two.
-start_dravel "$DEMO" -ORBendPoint giop:ssl:127.0.0.1:0 --tls-cert "$CERTS/server.pem" --tls-key "$CERTS/server.key"
-SERVER_PID=$STARTED_PID
+# The server of the comparisons and curves, on the demo. Plain TCP and TLS
+# side by side: the plain figures go over the first, the TLS rows compare the
+# two.
 IOR=$DEMO/Dravel5.ior
+start_demo_dravel() {
+  rm -f "$IOR"
+  start_dravel "$DEMO" -ORBendPoint giop:ssl:127.0.0.1:0 --tls-cert "$CERTS/server.pem" --tls-key "$CERTS/server.key"
+  SERVER_PID=$STARTED_PID
+}
+
+note "starting Dravel5"
+start_demo_dravel
 
 note "starting the echo server"
 ECHO_IOR=$WORK/echo.ior
@@ -384,6 +384,21 @@ for round in $(seq "$TABLE_ROUNDS"); do
       "calls/SQLite ${R_PG_CALLS[-1]} ($calls_opg/s), 8 clients' edits/SQLite ${R_PG_EDITS[-1]} ($edits_opg/s)"
   fi
 done
+
+# The tables of the curves go into the demo's file only now: every new
+# connection reads the file's whole schema, so four more tables of B0's width
+# would slow the table's connection rows. The server starts again on the
+# file, so that no connection of its own holds it while they are written.
+if wants curve-fetch curve-first; then
+  kill "$SERVER_PID"
+  wait "$SERVER_PID" 2>/dev/null || true
+  note "making the tables of the curves (${CURVE_ROWS[*]} rows)"
+  start=$EPOCHREALTIME
+  b0_sizes_sqlite "$SQLITE_B0" "${CURVE_ROWS[@]}"
+  note "  in $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }') s"
+  start_demo_dravel
+  wait_for_ior "$IOR" "$SERVER_PID"
+fi
 
 source "$ROOT/bench/lib/curves.sh"
 
