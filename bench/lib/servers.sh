@@ -160,8 +160,11 @@ servers_results() {
     "$(median_field 2 "${SERVERS_TWO[@]}") µs | $(median_field 3 "${SERVERS_TWO[@]}") µs |" \
     "$(median_field 4 "${SERVERS_TWO[@]}") |"
   echo
-  echo "Two servers / one, calls/s: $(median "${R_SERVERS[@]}") (rounds: ${R_SERVERS[*]}). On a machine of two cores the"
-  echo "clients, the servers and PostgreSQL share the same cores: this is the cost of the second server, not a speed-up."
+  echo "Two servers / one, calls/s: $(median "${R_SERVERS[@]}") (rounds: ${R_SERVERS[*]})."
+  if (($(nproc) <= 2)); then
+    echo "On a machine of two cores the clients, the servers and PostgreSQL share the same cores: this is the cost"
+    echo "of the second server, not a speed-up."
+  fi
   echo
   echo "Per call on one server, 4 clients (medians of the rounds; CPU from /proc, PostgreSQL's backends included):"
   echo
