@@ -78,20 +78,24 @@ class SocketPair {
   int fds_[2] = {-1, -1};
 };
 
-// What one recv() of up to 16 bytes gave.
+// What one recv() or read() of up to 16 bytes gave.
 struct Read {
   ssize_t result = -1;
   int error = 0;
   std::string text;
 };
 
-Read Recv(int fd, int flags = 0) {
+Read ReadWith(const std::function<ssize_t(char*, std::size_t)>& call) {
   char buffer[16];
-  Read read;
-  read.result = recv(fd, buffer, sizeof buffer, flags);
-  read.error = read.result < 0 ? errno : 0;
-  if (read.result > 0) read.text.assign(buffer, static_cast<std::size_t>(read.result));
-  return read;
+  Read got;
+  got.result = call(buffer, sizeof buffer);
+  got.error = got.result < 0 ? errno : 0;
+  if (got.result > 0) got.text.assign(buffer, static_cast<std::size_t>(got.result));
+  return got;
+}
+
+Read Recv(int fd, int flags = 0) {
+  return ReadWith([&](char* buffer, std::size_t size) { return recv(fd, buffer, size, flags); });
 }
 
 Read ArmedRecv(int fd) {
@@ -100,18 +104,9 @@ Read ArmedRecv(int fd) {
 }
 
 // The same through read(), as OpenSSL reads a TLS connection.
-Read ReadOf(int fd) {
-  char buffer[16];
-  Read got;
-  got.result = read(fd, buffer, sizeof buffer);
-  got.error = got.result < 0 ? errno : 0;
-  if (got.result > 0) got.text.assign(buffer, static_cast<std::size_t>(got.result));
-  return got;
-}
-
 Read ArmedRead(int fd) {
   ArmRequestSpin(fd);
-  return ReadOf(fd);
+  return ReadWith([&](char* buffer, std::size_t size) { return read(fd, buffer, size); });
 }
 
 class RequestSpinTest : public ::testing::Test {
@@ -123,34 +118,29 @@ class RequestSpinTest : public ::testing::Test {
   RequestSpin saved_;
 };
 
+// Through recv(), as a TCP connection reads, and through read(), as OpenSSL
+// reads a TLS one (the poll only peeks, and the read takes the request).
 TEST_F(RequestSpinTest, ARequestThatComesWhileTheThreadPollsIsCaught) {
   SetRequestSpin({30s, 1});
-  SocketPair pair;
-  const Outcomes before = Now();
-  Read read;
-  std::thread reader([&] { read = ArmedRecv(pair.server()); });
-  WaitFor([] { return RequestSpinPolling() == 1; }, "the reader polls");
-  pair.Send("next");
-  reader.join();
-  EXPECT_EQ(read.text, "next");
-  const Outcomes counted = Since(before);
-  EXPECT_EQ(counted.caught, 1u);
-  EXPECT_EQ(counted.total(), 1u);
-  EXPECT_EQ(RequestSpinPolling(), 0);
-}
-
-TEST_F(RequestSpinTest, AnArmedReadPeeksAndLeavesTheRequestToTheRead) {
-  SetRequestSpin({30s, 1});
-  SocketPair pair;
-  const Outcomes before = Now();
-  Read read;
-  std::thread reader([&] { read = ArmedRead(pair.server()); });
-  WaitFor([] { return RequestSpinPolling() == 1; }, "the reader polls");
-  pair.Send("record");
-  reader.join();
-  EXPECT_EQ(read.text, "record");
-  EXPECT_EQ(Since(before).caught, 1u);
-  EXPECT_EQ(Since(before).total(), 1u);
+  struct Case {
+    const char* how;
+    Read (*armed_read)(int);
+  };
+  for (const Case& c : {Case{"recv", &ArmedRecv}, Case{"read", &ArmedRead}}) {
+    SCOPED_TRACE(c.how);
+    SocketPair pair;
+    const Outcomes before = Now();
+    Read read;
+    std::thread reader([&] { read = c.armed_read(pair.server()); });
+    WaitFor([] { return RequestSpinPolling() == 1; }, "the reader polls");
+    pair.Send("next");
+    reader.join();
+    EXPECT_EQ(read.text, "next");
+    const Outcomes counted = Since(before);
+    EXPECT_EQ(counted.caught, 1u);
+    EXPECT_EQ(counted.total(), 1u);
+    EXPECT_EQ(RequestSpinPolling(), 0);
+  }
 }
 
 TEST_F(RequestSpinTest, AWaitThatRunsOutSleepsAndStillGetsTheRequest) {
