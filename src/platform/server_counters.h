@@ -75,7 +75,7 @@ struct Counters {
   // Reads of a connection's next request that polled first (corba/request_spin.h),
   // by how they ended.
   struct RequestSpins {
-    std::atomic<std::uint64_t> caught{0};   // the request came while the thread polled
+    std::atomic<std::uint64_t> caught{0};   // the request (or the end of the connection) came while it polled
     std::atomic<std::uint64_t> slept{0};    // the wait ran out; the thread slept
     std::atomic<std::uint64_t> crowded{0};  // as many threads as may poll already did: slept at once
     std::atomic<std::uint64_t> skipped{0};  // after waits that ran out: slept at once
