@@ -39,7 +39,7 @@ using ReadFunction = ssize_t (*)(int, void*, std::size_t);
 
 ssize_t ReadBySyscall(int fd, void* buffer, std::size_t size) { return ::syscall(SYS_read, fd, buffer, size); }
 
-// The read() this file's stands in front of: the C library's, or a
+// The read() the one below stands in front of: the C library's, or a
 // sanitizer's in front of that.
 ReadFunction NextRead() {
   static const ReadFunction next = [] {
