@@ -10,4 +10,6 @@ void TuneMallocForPackets() {
   mallopt(M_ARENA_MAX, kHeapCount);
 }
 
+void ReturnFreeMemory() { malloc_trim(0); }
+
 }  // namespace dravel

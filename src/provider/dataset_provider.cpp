@@ -4,6 +4,7 @@
 
 #include "engine/session.h"
 #include "platform/errors.h"
+#include "platform/malloc_tuning.h"
 #include "platform/server_counters.h"
 #include "provider/data_packet_writer.h"
 #include "provider/delta_resolver.h"
@@ -20,6 +21,10 @@ constexpr const char* kCommandTextRefused = "CommandText changes are not allowed
 // beforehand: only the pages written are ever touched, and a packet that
 // outgrows it is moved once into a larger block.
 constexpr std::size_t kAllRowsReserve = std::size_t{1} << 30;
+
+// A fetch that sent a packet this large gives the heap's free memory back
+// when it ends.
+constexpr std::size_t kReturnMemoryAfter = std::size_t{1} << 20;
 
 // The bytes of a delta value; empty for null and empty.
 std::span<const std::uint8_t> DeltaBytes(const Variant& delta) {
@@ -47,6 +52,11 @@ std::size_t TDataSetProvider::ExpectedPacketSize(std::int32_t count) const {
 void TDataSetProvider::CloseIfOpenedHere() {
   if (opened_here_) query_.Close();
   opened_here_ = false;
+  // Packets this large leave their blocks free inside the heap, where the
+  // next fetch does not always find them again; a fetch of small ones
+  // leaves nothing worth the walk.
+  if (largest_packet_ >= kReturnMemoryAfter) ReturnFreeMemory();
+  largest_packet_ = 0;
 }
 
 Variant TDataSetProvider::GetRecords(std::int32_t count, std::int32_t& recs_out, std::int32_t options,
@@ -102,11 +112,12 @@ Variant TDataSetProvider::FetchRows(std::int32_t count, std::int32_t& recs_out) 
     query_.Next();
   }
   if (rows > 0) bytes_per_row_ = (writer.size() - head) / static_cast<std::size_t>(rows) + 1;
+  recs_out = rows;
+  ByteArray packet = writer.Finish();
+  largest_packet_ = std::max(largest_packet_, packet.size());
   // Fewer rows than asked for: the result is exhausted, and the next fetch
   // runs the SQL text again.
   if (count < 0 || rows < count) CloseIfOpenedHere();
-  recs_out = rows;
-  ByteArray packet = writer.Finish();
   ServerCounters().rows_delivered.fetch_add(static_cast<std::uint64_t>(rows), std::memory_order_relaxed);
   ServerCounters().bytes_delivered.fetch_add(packet.size(), std::memory_order_relaxed);
   return Variant::Bytes(std::move(packet));

@@ -78,6 +78,7 @@ class TDataSetProvider : public CustomProvider {
   Query& query_;
   bool opened_here_ = false;      // this provider opened the query and has not closed it since
   std::size_t bytes_per_row_ = 0;  // of the last packet, to size the next one
+  std::size_t largest_packet_ = 0;  // since the query was opened here
 };
 
 }  // namespace dravel

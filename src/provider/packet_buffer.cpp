@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/malloc_tuning.h"
 
 namespace dravel::packet {
 namespace {
@@ -41,11 +42,13 @@ constexpr std::size_t kMaxAhead = std::size_t{1} << 30;
 constexpr std::size_t kMaxAhead = std::size_t{1} << 30;
 #endif
 
-// Huge pages for the whole 2 MB pages inside [start, start + length). Blocks
-// this large come straight from mmap; the hint is harmless where the system
-// has no huge pages.
-void AdviseHugePages(void* start, std::size_t length) {
-  if (length < 2 * kHugePage) return;
+// Huge pages for the whole 2 MB pages inside [start, start + length) of a
+// block that has an mmap of its own; the hint is harmless where the system
+// has no huge pages. Not for blocks in the heap: there a huge page stays
+// whole after the packet is freed, and one touched at its edge brings in
+// 2 MB (a million-row fetch held 6 MB more for nothing).
+void AdviseHugePages(void* start, std::size_t length, std::size_t block) {
+  if (block < static_cast<std::size_t>(kHeapBlockLimit) || length < 2 * kHugePage) return;
   auto begin = reinterpret_cast<std::uintptr_t>(start);
   std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
   std::uintptr_t last = (begin + length) & ~(kHugePage - 1);
@@ -65,7 +68,7 @@ void ReserveAtLeast(ByteArray& bytes, std::size_t need, std::size_t want) {
       want = std::max(need, want / 2);
     }
   }
-  AdviseHugePages(bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
+  AdviseHugePages(bytes.data() + bytes.size(), bytes.capacity() - bytes.size(), bytes.capacity());
 }
 
 }  // namespace
