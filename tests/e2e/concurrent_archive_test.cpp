@@ -45,9 +45,13 @@ class ConcurrentArchiveTest : public ManyServersTest {
     }
     return states;
   }
+  // Requests waiting for an archive's lock in this test's two databases; the
+  // cluster is shared with the tests that run beside this one.
   int LockWaiters() const {
     return std::stoi(Sql("DB", std::string("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
-                                           "AND classid = ") + kLockClass)
+                                           "AND classid = ") + kLockClass +
+                                   " AND database IN (SELECT oid FROM pg_database WHERE datname IN ('" +
+                                   postgres_->database("DB") + "', '" + postgres_->database("DBU") + "'))")
                          .at(0)
                          .at(0)
                          .value());

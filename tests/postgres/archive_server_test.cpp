@@ -155,8 +155,10 @@ TEST_F(PostgresArchiveServer, ARequestWaitsForTheArchiveLockOfAnotherServer) {
   auto archived = std::async(std::launch::async, [&] { return client.Request("ProviderS0", "+1").is_empty(); });
   EXPECT_TRUE(WaitUntil(
       [&] {
+        // In this database only: the cluster is shared with the tests beside this one.
         return ValueOf(dbu_->get(), "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
-                                    "AND classid = 1146241366") == "1";
+                                    "AND classid = 1146241366 AND database = "
+                                    "(SELECT oid FROM pg_database WHERE datname = current_database())") == "1";
       },
       kProcessPatience));
   EXPECT_EQ(States("archive_1"), folder);
