@@ -43,6 +43,10 @@ std::span<const std::uint8_t> DeltaBytes(const Variant& delta) {
 TDataSetProvider::TDataSetProvider(RemoteDataModule* owner, std::string name, Query& query)
     : CustomProvider(owner, std::move(name)), query_(query) {}
 
+TDataSetProvider::~TDataSetProvider() {
+  if (largest_packet_ >= kReturnMemoryAfter) ReturnFreeMemory();
+}
+
 std::size_t TDataSetProvider::ExpectedPacketSize(std::int32_t count) const {
   if (count < 0) return kAllRowsReserve;
   std::size_t per_row = bytes_per_row_ ? bytes_per_row_ + bytes_per_row_ / 4 : query_.fields().size() * 128;

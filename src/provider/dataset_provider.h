@@ -23,6 +23,9 @@ namespace dravel {
 class TDataSetProvider : public CustomProvider {
  public:
   TDataSetProvider(RemoteDataModule* owner, std::string name, Query& query);
+  // Gives the heap's free memory back if a fetch of large packets was left
+  // unfinished (its client went away in the middle).
+  ~TDataSetProvider() override;
 
   Query& query() { return query_; }
 
